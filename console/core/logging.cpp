@@ -1,0 +1,3 @@
+#include "console/core/logging.h"
+
+Q_LOGGING_CATEGORY(lcCore, "korvane.core")

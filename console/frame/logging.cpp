@@ -1,0 +1,3 @@
+#include "console/frame/logging.h"
+
+Q_LOGGING_CATEGORY(lcFrame, "korvane.frame")
