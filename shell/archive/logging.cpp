@@ -1,0 +1,3 @@
+#include "shell/archive/logging.h"
+
+Q_LOGGING_CATEGORY(lcArchive, "korvane.archive")
