@@ -32,11 +32,21 @@ function(korvane_add_room target)
     if(ROOM_RESOURCES)
       list(APPEND qml_args RESOURCES ${ROOM_RESOURCES})
     endif()
+    # The QML modules of the rooms this one uses, so their types resolve in qmltypes and qmllint.
+    set(qml_dependencies QtQuick)
+    foreach(lib IN LISTS ROOM_PUBLIC_LIBS)
+      if(TARGET ${lib})
+        get_target_property(lib_uri ${lib} QT_QML_MODULE_URI)
+        if(lib_uri)
+          list(APPEND qml_dependencies ${lib_uri})
+        endif()
+      endif()
+    endforeach()
     qt_add_qml_module(${target}
       URI ${ROOM_URI}
       VERSION 1.0
       RESOURCE_PREFIX /
-      DEPENDENCIES QtQuick
+      DEPENDENCIES ${qml_dependencies}
       ${qml_args})
     target_link_libraries(${target} PUBLIC Qt6::Qml)
   endif()

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import KorvaneTeam.Core
+import KorvaneTeam.Net
 import KorvaneTeam.Ui
 
 // The employee portal's mode. The portal is not built yet; the page says so and offers the way to
@@ -10,6 +11,7 @@ Rectangle {
     id: root
 
     required property WindowContext context
+    required property ApiClient api
 
     color: Theme.background
 

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import KorvaneTeam.Core
+import KorvaneTeam.Net
 import KorvaneTeam.Ui
 import KorvaneTeam.Frame
 
@@ -11,6 +12,7 @@ ApplicationWindow {
     id: window
 
     required property WindowContext context
+    required property ApiClient api
     required property string windowTitle
 
     title: windowTitle
@@ -32,6 +34,7 @@ ApplicationWindow {
     ModeRoot {
         anchors.fill: parent
         context: window.context
+        api: window.api
         focus: true
     }
 }

@@ -1,6 +1,7 @@
 #include "shell/mainwindowhost.h"
 
 #include "console/core/windowcontext.h"
+#include "console/net/apiclient.h"
 #include "shell/closerule.h"
 #include "shell/logging.h"
 
@@ -23,12 +24,13 @@ MainWindowHost::~MainWindowHost()
         delete m_window.data();
 }
 
-bool MainWindowHost::create(WindowContext *context, const QString &title)
+bool MainWindowHost::create(WindowContext *context, ApiClient *api, const QString &title)
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     m_engine->setInitialProperties({
         {QStringLiteral("context"), QVariant::fromValue(context)},
+        {QStringLiteral("api"), QVariant::fromValue(api)},
         {QStringLiteral("windowTitle"), title},
     });
     m_engine->load(QUrl(QStringLiteral("qrc:/KorvaneTeam/Shell/MainWindow.qml")));

@@ -12,8 +12,9 @@
 #include <QQuickWindow>
 
 namespace korvane {
+class ApiClient;
 class WindowContext;
-}
+} // namespace korvane
 
 namespace korvane::shell {
 
@@ -29,7 +30,7 @@ public:
     ~MainWindowHost() override;
 
     /// Creates the window hidden, with the user interface showing `context`'s address.
-    bool create(WindowContext *context, const QString &title);
+    bool create(WindowContext *context, ApiClient *api, const QString &title);
 
     /// The window, or null when it does not exist (any more).
     QQuickWindow *window() const { return m_window; }

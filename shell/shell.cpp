@@ -4,8 +4,13 @@
 #include "console/core/windowcontext.h"
 #include "console/core/windowlocation.h"
 #include "console/core/windowstore.h"
+#include "console/auth/ssobrowserbridge.h"
+#include "console/net/apiclient.h"
+#include "console/net/secretstore.h"
+#include "console/net/serversettings.h"
 #include "console/ui/theme.h"
 #include "shell/appidentity.h"
+#include "shell/demoserver.h"
 #include "shell/dialogfolderpicker.h"
 #include "shell/launchargs.h"
 #include "shell/logging.h"
@@ -18,18 +23,26 @@
 #include <QApplication>
 #include <QDir>
 #include <QIcon>
+#include <QLoggingCategory>
+#include <QMessageBox>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QtWebEngineQuick>
 
 #include <cstdio>
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 // The rooms' QML modules are static libraries; their plugins are imported here, in a file the
 // program always links, so the linker keeps them.
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_CorePlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_UiPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_NetPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_FramePlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_LivePlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_PortalPlugin)
@@ -91,6 +104,7 @@ Shell::Options Shell::defaultOptions(const QStringList &arguments)
     options.folderPicker = std::make_unique<DialogFolderPicker>();
     options.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     options.systemPrefersDark = systemPrefersDarkColorScheme();
+    options.secrets = std::make_unique<KeychainSecretStore>(appId);
     return options;
 }
 
@@ -120,12 +134,18 @@ Shell::StartResult Shell::start()
     m_context = new WindowContext(m_location, m_windowStore, m_settings, &m_bridge, this);
     m_theme = new Theme(m_settings, m_options.systemPrefersDark, this);
     Theme::setInstance(m_theme);
+    const ServerSettings::Parsed server = ServerSettings::fromUrl(m_options.serverUrl);
+    if (!server.ok()) {
+        qCCritical(lcShell).noquote() << server.error;
+        return StartResult::Failed;
+    }
+    m_api = new ApiClient(*server.settings, m_settings, m_options.secrets.get(), this);
 
     // 5.1 The remembered archive folder; failures leave it empty, silently.
     m_archive->restoreAtStartup();
 
     m_window = std::make_unique<MainWindowHost>(m_archiveState, m_options.trayAvailable);
-    if (!m_window->create(m_context, windowTitle()))
+    if (!m_window->create(m_context, m_api, windowTitle()))
         return StartResult::Failed;
     m_window->window()->setIcon(applicationIcon());
 
@@ -180,11 +200,51 @@ int runShell(int argc, char **argv)
     QApplication::setDesktopFileName(QString::fromUtf8(identity::ApplicationId));
     QQuickStyle::setStyle(QStringLiteral("Material"));
 
+    // Single sign-on shows the identity provider in an embedded browser view. Chromium refuses to run
+    // as root with its sandbox; it also must not reach out on its own.
+    auth::SsoBrowserBridge::registerScheme();
+#ifndef Q_OS_WIN
+    if (geteuid() == 0)
+        qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+#endif
+    if (!qEnvironmentVariableIsSet("QTWEBENGINE_CHROMIUM_FLAGS"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-background-networking --disable-component-update");
+    QtWebEngineQuick::initialize();
+
+    // Diagnostics stay quiet unless asked for with QT_LOGGING_RULES.
+    if (!qEnvironmentVariableIsSet("QT_LOGGING_RULES"))
+        QLoggingCategory::setFilterRules(QStringLiteral("korvane.*.debug=false"));
+
     QApplication app(argc, argv);
     app.setWindowIcon(applicationIcon());
     Theme::installFonts();
 
-    Shell shell(Shell::defaultOptions(app.arguments()));
+    Shell::Options options = Shell::defaultOptions(app.arguments());
+
+    // The server: --demo starts the demo server beside us; otherwise --server, the environment or the
+    // build's default. A plain-HTTP address that is not on this computer is refused.
+    std::unique_ptr<DemoServer> demo;
+    std::optional<QUrl> overrideUrl;
+    if (DemoServer::requested(options.arguments)) {
+        demo = std::make_unique<DemoServer>();
+        const QUrl url = demo->start();
+        if (url.isEmpty()) {
+            std::fprintf(stderr, "korvaneteam: %s\n", qPrintable(demo->error()));
+            return 1;
+        }
+        std::fputs(qPrintable(demo->banner()), stdout);
+        std::fflush(stdout);
+        overrideUrl = url;
+    }
+    const ServerSettings::Parsed server = ServerSettings::fromEnvironment(options.arguments, overrideUrl);
+    if (!server.ok()) {
+        std::fprintf(stderr, "korvaneteam: %s\n", qPrintable(server.error));
+        QMessageBox::critical(nullptr, QString::fromUtf8(identity::ProductName), server.error);
+        return 2;
+    }
+    options.serverUrl = server.settings->baseUrl();
+
+    Shell shell(std::move(options));
     switch (shell.start()) {
     case Shell::StartResult::HandedOver:
         return 0;

@@ -14,7 +14,9 @@
 class QQuickWindow;
 
 namespace korvane {
+class ApiClient;
 class LocalSettings;
+class SecretStore;
 class Theme;
 class WindowContext;
 class WindowLocation;
@@ -44,6 +46,8 @@ public:
         std::unique_ptr<archive::FolderPicker> folderPicker;
         std::function<bool()> trayAvailable;       ///< whether the desktop has a notification area
         bool systemPrefersDark = false;
+        QUrl serverUrl;                            ///< the organisation's server (already checked)
+        std::unique_ptr<SecretStore> secrets;      ///< where the server's persistent cookies are kept
     };
 
     enum class StartResult { Running, HandedOver, Failed };
@@ -64,6 +68,7 @@ public:
     BridgeDispatcher &bridge() { return m_bridge; }
     archive::ArchiveState &archiveState() { return m_archiveState; }
     WindowLocation *location() const { return m_location; }
+    ApiClient *api() const { return m_api; }
 
 Q_SIGNALS:
     /// An orderly exit of the process with this code was chosen (the tray's quit item).
@@ -83,6 +88,7 @@ private:
     WindowLocation *m_location = nullptr;
     WindowContext *m_context = nullptr;
     Theme *m_theme = nullptr;
+    ApiClient *m_api = nullptr;
     std::unique_ptr<MainWindowHost> m_window;
 };
 

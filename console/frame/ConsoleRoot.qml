@@ -1,12 +1,83 @@
 import QtQuick
 import KorvaneTeam.Core
+import KorvaneTeam.Net
+import KorvaneTeam.Ui
+import KorvaneTeam.Auth
 import KorvaneTeam.Frame
 
-// The administrators' console. Sign-in and the frame arrive with their own work; until then the
-// console says so plainly.
-PlaceholderPage {
-    required property WindowContext context
+// The administrators' console: an empty page while an earlier sign-in is restored, then the sign-in
+// screen or the signed-in console.
+Rectangle {
+    id: root
 
-    heading: qsTr("KorvaneTeam console")
-    explanation: qsTr("Sign-in and the console sections are not available in this build yet.")
+    required property WindowContext context
+    required property ApiClient api
+
+    color: Theme.background
+
+    ConsoleSession {
+        id: session
+        api: root.api
+        Component.onCompleted: restore()
+    }
+
+    // The sign-in screen or the signed-in console, built afresh at every change.
+    Loader {
+        id: page
+
+        function show() {
+            if (session.restoring)
+                setSource("");
+            else if (session.signedIn)
+                setSource("qrc:/KorvaneTeam/Frame/SignedInPage.qml", { session: session });
+            else
+                setSource("qrc:/KorvaneTeam/Auth/SignInScreen.qml",
+                          { context: root.context, api: root.api, sessionExpired: session.sessionExpired });
+        }
+
+        anchors.fill: parent
+        Component.onCompleted: show()
+    }
+
+    Connections {
+        target: session
+        function onStateChanged() {
+            const wanted = session.restoring ? "" : session.signedIn ? "SignedInPage" : "SignInScreen";
+            if (String(page.source).indexOf(wanted) < 0 || wanted === "")
+                page.show();
+        }
+    }
+
+    Connections {
+        target: page.item
+        ignoreUnknownSignals: true
+        function onAdminSignedIn() { session.adminSignedIn(); }
+        function onIdentityProviderRequested(authorizeUrl) { ssoBrowser.open(authorizeUrl); }
+    }
+
+    // The identity provider's page, built only when single sign-on starts (the browser engine is
+    // heavy and most sign-ins never need it).
+    Loader {
+        id: ssoBrowser
+
+        function open(authorizeUrl) {
+            setSource("qrc:/KorvaneTeam/Auth/SingleSignOnBrowser.qml",
+                      { context: root.context, api: root.api, authorizeUrl: authorizeUrl });
+        }
+
+        anchors.fill: parent
+        z: 10
+    }
+
+    Connections {
+        target: ssoBrowser.item
+        ignoreUnknownSignals: true
+        function onCancelled() {
+            const signInScreen = page.item as SignInScreen;
+            if (signInScreen)
+                signInScreen.singleSignOnCancelled();
+            ssoBrowser.source = "";
+        }
+        function onReturned() { ssoBrowser.source = ""; }
+    }
 }

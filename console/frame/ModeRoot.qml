@@ -1,5 +1,6 @@
 import QtQuick
 import KorvaneTeam.Core
+import KorvaneTeam.Net
 import KorvaneTeam.Frame
 
 // The window's content: chooses the mode from the address at every page load and builds that
@@ -8,6 +9,7 @@ Item {
     id: root
 
     required property WindowContext context
+    required property ApiClient api
     readonly property int mode: modeLoader.mode
 
     Loader {
@@ -21,7 +23,7 @@ Item {
         function load() {
             source = "";
             mode = ModeSelection.mode(root.context.location.url);
-            setSource(ModeSelection.rootFor(mode), { context: root.context });
+            setSource(ModeSelection.rootFor(mode), { context: root.context, api: root.api });
         }
 
         Component.onCompleted: load()

@@ -2,6 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
 import KorvaneTeam.Core
+import KorvaneTeam.Net
 import KorvaneTeam.Ui
 
 // The pop-out stream window's mode. Live viewing is not built yet; the page names the workstation
@@ -10,6 +11,7 @@ Rectangle {
     id: root
 
     required property WindowContext context
+    required property ApiClient api
 
     color: Theme.background
 

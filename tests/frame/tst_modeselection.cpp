@@ -1,6 +1,7 @@
 #include "console/core/localsettings.h"
 #include "console/core/windowcontext.h"
 #include "console/frame/modeselection.h"
+#include "console/net/apiclient.h"
 #include "console/ui/theme.h"
 
 #include <QQmlComponent>
@@ -12,6 +13,8 @@
 
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_CorePlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_UiPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_NetPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_AuthPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_FramePlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_LivePlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_PortalPlugin)
@@ -60,6 +63,7 @@ private Q_SLOTS:
         WindowLocation location(QUrl(QStringLiteral("korvaneteam://app/employee/")));
         WindowStore store;
         WindowContext context(&location, &store, &settings, nullptr);
+        ApiClient api(*ServerSettings::fromUrl(QUrl(QStringLiteral("http://127.0.0.1:9"))).settings, &settings, nullptr);
 
         QQmlEngine engine;
         engine.addImportPath(QStringLiteral("qrc:/"));
@@ -67,7 +71,8 @@ private Q_SLOTS:
         component.setData("import QtQuick\nimport KorvaneTeam.Frame\nModeRoot { width: 800; height: 600 }",
                           QUrl(QStringLiteral("qrc:/test/Wrapper.qml")));
         std::unique_ptr<QObject> root(
-            component.createWithInitialProperties({{QStringLiteral("context"), QVariant::fromValue(&context)}}));
+            component.createWithInitialProperties(
+                {{QStringLiteral("context"), QVariant::fromValue(&context)}, {QStringLiteral("api"), QVariant::fromValue(&api)}}));
         QVERIFY2(root, qPrintable(component.errorString()));
 
         const auto shownRoot = [&root]() -> QObject * {

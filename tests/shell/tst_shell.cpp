@@ -1,3 +1,4 @@
+#include "console/net/secretstore.h"
 #include "shell/closerule.h"
 #include "shell/launchargs.h"
 #include "shell/shell.h"
@@ -52,6 +53,8 @@ class TestShell : public QObject {
         o.startAtLogin = testRegistration(m_dir.filePath(QStringLiteral("autostart")));
         o.volume = std::make_unique<archive::SystemVolumeQuery>();
         o.trayAvailable = [trayAvailable] { return trayAvailable; };
+        o.serverUrl = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        o.secrets = std::make_unique<MemorySecretStore>();
         return o;
     }
 

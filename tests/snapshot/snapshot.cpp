@@ -6,6 +6,7 @@
 // once the window has drawn a few frames.
 #include "console/core/localsettings.h"
 #include "console/core/windowcontext.h"
+#include "console/net/apiclient.h"
 #include "console/ui/theme.h"
 #include "shell/mainwindowhost.h"
 
@@ -34,9 +35,11 @@ bool renderScreen(const QString &name, const QString &address, bool dark, const 
     WindowStore store;
     WindowContext context(&location, &store, &settings, nullptr);
 
+    // No server answers here: screens show what they show before or without one.
+    ApiClient api(*ServerSettings::fromUrl(QUrl(QStringLiteral("http://127.0.0.1:9"))).settings, &settings, nullptr);
     archive::ArchiveState archiveState;
     shell::MainWindowHost host(archiveState, [] { return true; });
-    if (!host.create(&context, QStringLiteral("KorvaneTeam — Workstation Monitoring Console")))
+    if (!host.create(&context, &api, QStringLiteral("KorvaneTeam — Workstation Monitoring Console")))
         return false;
     QQuickWindow *window = host.window();
     host.showAndFocus();

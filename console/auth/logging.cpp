@@ -1,0 +1,3 @@
+#include "console/auth/logging.h"
+
+Q_LOGGING_CATEGORY(lcAuth, "korvane.auth")

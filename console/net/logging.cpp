@@ -1,0 +1,3 @@
+#include "console/net/logging.h"
+
+Q_LOGGING_CATEGORY(lcNet, "korvane.net")

@@ -1,0 +1,28 @@
+#pragma once
+
+#include "demo/authservice.h"
+#include "demo/router.h"
+
+namespace korvane::demo {
+
+// The sign-in endpoints of administrators and employees, the refresh cookie and the own account.
+class AuthApi {
+public:
+    AuthApi(Organisation &organisation, AuthService &auth) : m_organisation(organisation), m_auth(auth) {}
+
+    void addRoutes(Router &router);
+
+private:
+    HttpResponse signIn(const HttpRequest &request);
+    HttpResponse refresh(const HttpRequest &request);
+    HttpResponse signOut(const HttpRequest &request);
+    HttpResponse employeeSignIn(const HttpRequest &request);
+    HttpResponse forgotPassword(const HttpRequest &request);
+    HttpResponse me(const HttpRequest &request);
+    bool secondFactorAccepted(Administrator &administrator, const QString &code);
+
+    Organisation &m_organisation;
+    AuthService &m_auth;
+};
+
+} // namespace korvane::demo

@@ -1,0 +1,65 @@
+#pragma once
+
+#include "demo/demosettings.h"
+
+#include <QJsonObject>
+#include <QObject>
+
+#include <memory>
+
+namespace korvane::demo {
+
+class AccessApi;
+class AgentSimulation;
+class AuthApi;
+class AuthService;
+class Estate;
+struct EstateRecords;
+class FrameApi;
+class HttpServer;
+class HubServer;
+class Organisation;
+class Router;
+class SsoApi;
+class WorkstationsApi;
+
+// The whole demo server: the organisation, its REST endpoints and the hub, on one loopback port.
+class DemoServer : public QObject {
+    Q_OBJECT
+public:
+    explicit DemoServer(DemoSettings settings, QObject *parent = nullptr);
+    ~DemoServer() override;
+
+    bool start(QString *error);
+    quint16 port() const;
+    QString baseUrl() const;
+    // The line a launcher reads to find the server, followed (unless quiet) by the seeded accounts.
+    QString banner() const;
+    HubServer &hub() { return *m_hub; }
+    // For tests and tools that drive the demo organisation directly.
+    Organisation &organisation() { return *m_organisation; }
+    Estate &estate() { return *m_estate; }
+    EstateRecords &records() { return *m_records; }
+    AgentSimulation &simulation() { return *m_simulation; }
+    FrameApi &frame() { return *m_frameApi; }
+    // Sends an event about a workstation to every hub connection whose administrator may see it.
+    int publish(const QString &event, const QJsonObject &argument, const QString &virtualMachineId);
+
+private:
+    DemoSettings m_settings;
+    std::unique_ptr<Organisation> m_organisation;
+    std::unique_ptr<AuthService> m_auth;
+    std::unique_ptr<Router> m_router;
+    std::unique_ptr<AuthApi> m_authApi;
+    std::unique_ptr<SsoApi> m_ssoApi;
+    std::unique_ptr<Estate> m_estate;
+    std::unique_ptr<EstateRecords> m_records;
+    std::unique_ptr<WorkstationsApi> m_workstationsApi;
+    std::unique_ptr<AccessApi> m_accessApi;
+    std::unique_ptr<FrameApi> m_frameApi;
+    HubServer *m_hub;
+    AgentSimulation *m_simulation;
+    HttpServer *m_http;
+};
+
+} // namespace korvane::demo

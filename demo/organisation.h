@@ -1,0 +1,88 @@
+#pragma once
+
+#include "demo/demosettings.h"
+#include "demo/passwords.h"
+
+#include <QDateTime>
+#include <QJsonObject>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+namespace korvane::demo {
+
+// One tab's access level: None, ReadOnly or ReadWrite.
+struct TabAccess {
+    QString tab;
+    QString level;
+};
+
+struct Administrator {
+    QString id;
+    QString displayName;
+    QString email;
+    QString role; // SuperAdministrator, Administrator or ReadOnlyMonitor
+    QString status = QStringLiteral("Active");
+    QString organizationId; // empty: unassigned
+    QDateTime lastLoginUtc;
+    QDateTime createdUtc;
+    bool canExportLogs = false;
+    PasswordHash password;
+    QByteArray totpSecret;                 // empty: no second factor
+    QList<QByteArray> recoveryCodeDigests; // each usable once
+    QList<TabAccess> tabAccess;            // every tab, in the console's order
+    QStringList capabilities;
+
+    bool isSuperAdministrator() const { return role == QStringLiteral("SuperAdministrator"); }
+    // A Super Administrator holds every tab at ReadWrite whatever is stored.
+    QString levelOf(const QString &tab) const;
+    QJsonObject toJson() const;
+};
+
+// The tab names and capability names, in the order the console lists them.
+const QStringList &tabNames();
+const QStringList &capabilityNames();
+
+struct Employee {
+    QString id;
+    QString displayName;
+    QString jobTitle;
+    QString email;
+    QString phone;
+    QString status = QStringLiteral("Active");
+    bool mustChangePassword = false;
+    PasswordHash password;
+
+    QJsonObject toJson() const;
+};
+
+struct SsoConnection {
+    QString id;
+    QString organizationId;
+    QString displayName;
+    bool enabled = true;
+};
+
+// The in-memory organisation the demo server plays, seeded from the settings.
+class Organisation {
+public:
+    explicit Organisation(const DemoSettings &settings);
+
+    Administrator *administratorByEmail(const QString &email);
+    Administrator *administratorById(const QString &id);
+    Employee *employeeByEmail(const QString &email);
+    const QList<Administrator> &administrators() const { return m_administrators; }
+    const QList<SsoConnection> &ssoConnections() const { return m_ssoConnections; }
+    const SsoConnection *ssoConnection(const QString &id) const;
+
+    static QByteArray recoveryDigest(const QString &code);
+
+private:
+    QList<Administrator> m_administrators;
+    QList<Employee> m_employees;
+    QList<SsoConnection> m_ssoConnections;
+};
+
+QString isoUtc(const QDateTime &time);
+
+} // namespace korvane::demo
