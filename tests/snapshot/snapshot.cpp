@@ -1,12 +1,15 @@
 // Renders chosen screens of the real main window to PNG files, for people to look at.
 //
-//   korvaneteam-snapshot --out DIR NAME=ADDRESS[@dark|@light] ...
+//   korvaneteam-snapshot --out DIR NAME=ADDRESS[@dark|@light][:STEP] ...
 //
-// Each screen starts from a fresh window at ADDRESS in the given theme and is saved as DIR/NAME.png
-// once the window has drawn a few frames.
+// Each screen starts from a fresh window at ADDRESS in the given theme, talking to an in-process demo
+// server, optionally takes one STEP on the sign-in screen (forgot, code, error, signedin), and is saved
+// as DIR/NAME.png once the window has drawn a few frames.
 #include "console/core/localsettings.h"
 #include "console/core/windowcontext.h"
+#include "console/auth/signinviewmodel.h"
 #include "console/net/apiclient.h"
+#include "demo/demoserver.h"
 #include "console/ui/theme.h"
 #include "shell/mainwindowhost.h"
 
@@ -16,7 +19,10 @@
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+
+#include <functional>
 
 #include <cstdio>
 
@@ -24,7 +30,47 @@ using namespace korvane;
 
 namespace {
 
-bool renderScreen(const QString &name, const QString &address, bool dark, const QDir &out, int settleMs)
+void waitFor(const std::function<bool()> &done, int timeoutMs = 10000)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (!done() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
+// One step on the sign-in screen, as a person would take it.
+bool takeStep(QQuickWindow *window, const QString &step, const demo::DemoSettings &accounts)
+{
+    auth::SignInViewModel *signIn = nullptr;
+    waitFor([&] { return (signIn = window->findChild<auth::SignInViewModel *>()) != nullptr; });
+    if (!signIn)
+        return false;
+    const auto fill = [signIn](const QString &email, const QString &password) {
+        signIn->setProperty("email", email);
+        signIn->setProperty("password", password);
+    };
+    if (step == QLatin1String("forgot")) {
+        signIn->showView(QStringLiteral("forgot"));
+    } else if (step == QLatin1String("code")) {
+        fill(accounts.secured.email, accounts.secured.password);
+        signIn->submit();
+        waitFor([signIn] { return signIn->codeStep(); });
+    } else if (step == QLatin1String("error")) {
+        fill(accounts.administrator.email, QStringLiteral("not the password"));
+        signIn->submit();
+        waitFor([signIn] { return !signIn->errorText().isEmpty(); });
+    } else if (step == QLatin1String("signedin")) {
+        fill(accounts.superAdministrator.email, accounts.superAdministrator.password);
+        signIn->submit();
+        waitFor([window] { return !window->findChild<auth::SignInViewModel *>(); });
+        QTest::qWait(500); // the administrator's record arrives
+    } else {
+        return false;
+    }
+    return true;
+}
+
+bool renderScreen(const QString &name, const QString &address, const QString &step, bool dark, const QDir &out,
+                  int settleMs, const QUrl &server, const demo::DemoSettings &accounts)
 {
     QTemporaryDir home;
     LocalSettings settings(home.filePath(QStringLiteral("settings.ini")));
@@ -35,8 +81,7 @@ bool renderScreen(const QString &name, const QString &address, bool dark, const 
     WindowStore store;
     WindowContext context(&location, &store, &settings, nullptr);
 
-    // No server answers here: screens show what they show before or without one.
-    ApiClient api(*ServerSettings::fromUrl(QUrl(QStringLiteral("http://127.0.0.1:9"))).settings, &settings, nullptr);
+    ApiClient api(*ServerSettings::fromUrl(server).settings, &settings, nullptr);
     archive::ArchiveState archiveState;
     shell::MainWindowHost host(archiveState, [] { return true; });
     if (!host.create(&context, &api, QStringLiteral("KorvaneTeam — Workstation Monitoring Console")))
@@ -52,6 +97,11 @@ bool renderScreen(const QString &name, const QString &address, bool dark, const 
     });
     QTimer::singleShot(15000, &loop, &QEventLoop::quit);
     loop.exec();
+    if (!step.isEmpty() && !takeStep(window, step, accounts)) {
+        std::fprintf(stderr, "cannot take the step %s on %s\n", qPrintable(step), qPrintable(name));
+        return false;
+    }
+    QTest::qWait(settleMs);
 
     const QString file = out.filePath(name + QStringLiteral(".png"));
     const bool saved = window->grabWindow().save(file);
@@ -78,6 +128,17 @@ int main(int argc, char **argv)
 
     QDir out(parser.value(QStringLiteral("out")));
     out.mkpath(QStringLiteral("."));
+
+    demo::DemoSettings accounts;
+    accounts.quiet = true;
+    accounts.simulateIntervalMs = 0;
+    demo::DemoServer server(accounts);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "demo server: %s\n", qPrintable(error));
+        return 1;
+    }
+
     bool ok = true;
     for (const QString &screen : parser.positionalArguments()) {
         const qsizetype eq = screen.indexOf(QLatin1Char('='));
@@ -87,6 +148,11 @@ int main(int argc, char **argv)
             continue;
         }
         QString address = screen.mid(eq + 1);
+        QString step;
+        if (const qsizetype colon = address.lastIndexOf(QLatin1Char(':')); colon > 0) {
+            step = address.mid(colon + 1);
+            address.truncate(colon);
+        }
         bool dark = false;
         if (address.endsWith(QLatin1String("@dark"))) {
             dark = true;
@@ -94,7 +160,9 @@ int main(int argc, char **argv)
         } else if (address.endsWith(QLatin1String("@light"))) {
             address.chop(6);
         }
-        ok = renderScreen(screen.left(eq), address, dark, out, parser.value(QStringLiteral("settle")).toInt()) && ok;
+        ok = renderScreen(screen.left(eq), address, step, dark, out, parser.value(QStringLiteral("settle")).toInt(),
+                          QUrl(server.baseUrl()), accounts) &&
+             ok;
     }
     return ok ? 0 : 1;
 }

@@ -1,0 +1,3 @@
+#include "console/workstations/logging.h"
+
+Q_LOGGING_CATEGORY(lcWorkstations, "korvane.workstations")

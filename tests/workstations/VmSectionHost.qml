@@ -1,0 +1,7 @@
+import QtQuick
+import KorvaneTeam.Workstations
+
+VirtualMachinesSection {
+    width: 1700
+    height: 800
+}
