@@ -5,16 +5,6 @@
 namespace korvane::demo {
 
 namespace {
-QJsonValue textOrNull(const QString &text)
-{
-    return text.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(text);
-}
-
-QJsonValue timeOrNull(const QDateTime &time)
-{
-    return time.isValid() ? QJsonValue(isoUtc(time)) : QJsonValue(QJsonValue::Null);
-}
-
 QString windowsUserOf(const QString &employeeName)
 {
     const QStringList parts = employeeName.toLower().split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -84,5 +84,8 @@ private:
 };
 
 QString isoUtc(const QDateTime &time);
+// JSON null for an empty text or an invalid time, as the records' optional fields are sent.
+QJsonValue textOrNull(const QString &text);
+QJsonValue timeOrNull(const QDateTime &time);
 
 } // namespace korvane::demo

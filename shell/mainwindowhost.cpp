@@ -2,6 +2,7 @@
 
 #include "console/core/windowcontext.h"
 #include "console/net/apiclient.h"
+#include "console/net/qmlnetworkaccess.h"
 #include "shell/closerule.h"
 #include "shell/logging.h"
 
@@ -28,6 +29,9 @@ bool MainWindowHost::create(WindowContext *context, ApiClient *api, const QStrin
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
     m_engine->addImportPath(QStringLiteral("qrc:/"));
+    // Views fetch only from the program itself and the organisation's server.
+    m_networkAccess = std::make_unique<RestrictedNetworkAccessFactory>(api->server());
+    m_engine->setNetworkAccessManagerFactory(m_networkAccess.get());
     m_engine->setInitialProperties({
         {QStringLiteral("context"), QVariant::fromValue(context)},
         {QStringLiteral("api"), QVariant::fromValue(api)},

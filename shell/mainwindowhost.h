@@ -13,6 +13,7 @@
 
 namespace korvane {
 class ApiClient;
+class RestrictedNetworkAccessFactory;
 class WindowContext;
 } // namespace korvane
 
@@ -46,6 +47,7 @@ protected:
 private:
     archive::ArchiveState &m_archive;
     std::function<bool()> m_trayAvailable;
+    std::unique_ptr<RestrictedNetworkAccessFactory> m_networkAccess; // outlives the engine
     std::unique_ptr<QQmlApplicationEngine> m_engine;
     QPointer<QQuickWindow> m_window;
 };
