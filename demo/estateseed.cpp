@@ -137,8 +137,8 @@ Workstation handMade(int index, const QDateTime &now)
         break;
     case 6:
         w.warning = IdentityWarning{now.addSecs(-25 * 60), QStringLiteral("Mismatch"),
-                                    QStringLiteral("100.87.12.9, 192.168.1.44"), false, QDateTime()};
-        w.reportedTailscaleAddresses = QStringLiteral("100.87.12.9, 192.168.1.44");
+                                    QStringLiteral("100.87.12.9, 198.51.100.44"), false, QDateTime()};
+        w.reportedTailscaleAddresses = QStringLiteral("100.87.12.9, 198.51.100.44");
         break;
     case 12:
         w.breaks.append(closedBreak(now, 240, 30, 30));

@@ -27,7 +27,7 @@ private Q_SLOTS:
         QTest::newRow("localhost http") << "http://LOCALHOST:9" << QStringList{} << "http://localhost:9";
         QTest::newRow("ipv6 loopback http") << "http://[::1]:9" << QStringList{} << "http://[::1]:9";
         QTest::newRow("plain http elsewhere")
-            << QString() << QStringList{"app", "--server", "http://10.0.0.5"} << "!unencrypted";
+            << QString() << QStringList{"app", "--server", "http://192.0.2.5"} << "!unencrypted";
         QTest::newRow("http on a loopback look-alike")
             << "http://127.0.0.1.example" << QStringList{} << "!unencrypted";
         QTest::newRow("other scheme") << "ftp://files.example" << QStringList{} << "!not a server address";
