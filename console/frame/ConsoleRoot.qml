@@ -29,7 +29,8 @@ Rectangle {
             if (session.restoring)
                 setSource("");
             else if (session.signedIn)
-                setSource("qrc:/KorvaneTeam/Frame/SignedInPage.qml", { session: session });
+                setSource("qrc:/KorvaneTeam/Frame/ConsoleFrame.qml",
+                          { session: session, context: root.context, api: root.api });
             else
                 setSource("qrc:/KorvaneTeam/Auth/SignInScreen.qml",
                           { context: root.context, api: root.api, sessionExpired: session.sessionExpired });
@@ -42,7 +43,7 @@ Rectangle {
     Connections {
         target: session
         function onStateChanged() {
-            const wanted = session.restoring ? "" : session.signedIn ? "SignedInPage" : "SignInScreen";
+            const wanted = session.restoring ? "" : session.signedIn ? "ConsoleFrame" : "SignInScreen";
             if (String(page.source).indexOf(wanted) < 0 || wanted === "")
                 page.show();
         }

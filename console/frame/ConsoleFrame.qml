@@ -1,0 +1,174 @@
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import KorvaneTeam.Core
+import KorvaneTeam.Net
+import KorvaneTeam.Ui
+import KorvaneTeam.Workstations
+import KorvaneTeam.Frame
+
+// The signed-in console: the sidebar (a drawer in narrow windows), the header, the status banners and
+// the current section.
+Rectangle {
+    id: consoleFrame
+
+    required property ConsoleSession session
+    required property WindowContext context
+    required property ApiClient api
+
+    readonly property FrameViewModel frame: frameModel
+    readonly property bool narrow: width <= 860
+    property bool sidebarCollapsed: false
+
+    color: Theme.background
+
+    FrameViewModel {
+        id: frameModel
+        api: consoleFrame.api
+        location: consoleFrame.context.location
+        signedIn: consoleFrame.session.signedIn
+    }
+
+    onNarrowChanged: if (!narrow) drawer.close()
+
+    function chooseSection(id: string) {
+        frameModel.chooseSection(id);
+        drawer.close();
+    }
+
+    Shortcut {
+        sequence: "Alt+Left"
+        onActivated: frameModel.back()
+    }
+    Shortcut {
+        sequence: "Alt+Right"
+        onActivated: frameModel.forward()
+    }
+
+    // The mouse's back and forward buttons; every other click goes through to what lies beneath.
+    MouseArea {
+        anchors.fill: parent
+        z: 100
+        acceptedButtons: Qt.BackButton | Qt.ForwardButton
+        propagateComposedEvents: true
+        onPressed: mouse => {
+            if (mouse.button === Qt.BackButton)
+                frameModel.back();
+            else if (mouse.button === Qt.ForwardButton)
+                frameModel.forward();
+        }
+    }
+
+    FrameSidebar {
+        id: wideSidebar
+        visible: !consoleFrame.narrow
+        z: 2 // the edge button overlaps the header
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: parent.left
+        width: visible ? (consoleFrame.sidebarCollapsed ? 72 : 248) : 0
+        frame: frameModel
+        session: consoleFrame.session
+        collapsed: consoleFrame.sidebarCollapsed
+        collapsible: true
+        onSectionChosen: id => consoleFrame.chooseSection(id)
+        onCollapseToggled: consoleFrame.sidebarCollapsed = !consoleFrame.sidebarCollapsed
+    }
+
+    Drawer {
+        id: drawer
+        objectName: "navigationDrawer"
+        width: 260
+        height: consoleFrame.height
+        interactive: consoleFrame.narrow
+        modal: true
+        closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
+
+        FrameSidebar {
+            anchors.fill: parent
+            frame: frameModel
+            session: consoleFrame.session
+            collapsed: false
+            collapsible: false
+            onSectionChosen: id => consoleFrame.chooseSection(id)
+        }
+    }
+
+    ColumnLayout {
+        anchors.top: parent.top
+        anchors.bottom: parent.bottom
+        anchors.left: wideSidebar.right
+        anchors.right: parent.right
+        spacing: 0
+
+        FrameHeader {
+            Layout.fillWidth: true
+            frame: frameModel
+            session: consoleFrame.session
+            narrow: consoleFrame.narrow
+            onNavigationMenuRequested: drawer.open()
+        }
+
+        FrameBanners {
+            Layout.fillWidth: true
+            Layout.fillHeight: false
+            store: frameModel.store
+        }
+
+        Item {
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+
+            Loader {
+                id: sectionView
+                objectName: "sectionView"
+                anchors.fill: parent
+
+                // A new view at every change: sections keep no state when left.
+                function show() {
+                    if (frameModel.currentSection === "vms" && frameModel.store) {
+                        setSource("qrc:/KorvaneTeam/Workstations/VirtualMachinesSection.qml", { store: frameModel.store });
+                    } else {
+                        setSource("qrc:/KorvaneTeam/Frame/PlaceholderPage.qml", {
+                            heading: frameModel.currentLabel,
+                            explanation: qsTr("This section is not available in this build yet.")
+                        });
+                    }
+                }
+
+                Component.onCompleted: show()
+                onLoaded: {
+                    const vms = item as VirtualMachinesSection;
+                    if (!vms)
+                        return;
+                    vms.searchText = Qt.binding(() => frameModel.searchText);
+                    vms.role = Qt.binding(() => frameModel.access.role);
+                    vms.lockedOutIds = Qt.binding(() => frameModel.lockedOutIds);
+                    vms.maintenanceIds = Qt.binding(() => frameModel.maintenanceIds);
+                }
+            }
+
+            Connections {
+                target: frameModel
+                function onCurrentSectionChanged() { sectionView.show(); }
+                function onStoreChanged() { sectionView.show(); }
+            }
+
+            Connections {
+                target: sectionView.item
+                ignoreUnknownSignals: true
+                function onOpenStreamRequested(vmId: string, vmName: string, employee: string) {
+                    frameModel.openStream(vmId, vmName, employee);
+                }
+            }
+
+            BreakNotices {
+                anchors.top: parent.top
+                anchors.right: parent.right
+                anchors.margins: 16
+                width: Math.min(parent.width - 32, 380)
+                store: frameModel.store
+            }
+        }
+    }
+}

@@ -1,0 +1,208 @@
+pragma ComponentBehavior: Bound
+
+import QtQuick
+import QtQuick.Controls
+import QtQuick.Layouts
+import KorvaneTeam.Ui
+import KorvaneTeam.Frame
+
+// The product mark, one entry per visible section and the administrator's profile block. Collapsed, it
+// shows the marks only, with the labels as tooltips.
+Rectangle {
+    id: sidebar
+
+    required property FrameViewModel frame
+    required property ConsoleSession session
+    property bool collapsed: false
+    property bool collapsible: false
+
+    signal sectionChosen(string id)
+    signal collapseToggled()
+
+    color: Theme.sidebar
+
+    Rectangle {
+        anchors.right: parent.right
+        width: 1
+        height: parent.height
+        color: Theme.border
+    }
+
+    ColumnLayout {
+        anchors.fill: parent
+        anchors.margins: 12
+        spacing: 4
+
+        RowLayout {
+            Layout.fillWidth: true
+            Layout.bottomMargin: 16
+            Layout.topMargin: 4
+            spacing: 10
+
+            Rectangle {
+                Layout.preferredWidth: 36
+                Layout.preferredHeight: 36
+                Layout.alignment: sidebar.collapsed ? Qt.AlignHCenter : Qt.AlignLeft
+                radius: 10
+                color: Theme.accent
+                Label {
+                    anchors.centerIn: parent
+                    text: "K"
+                    color: Theme.accentText
+                    font.pixelSize: 18
+                    font.weight: Font.Bold
+                }
+            }
+            ColumnLayout {
+                visible: !sidebar.collapsed
+                Layout.fillWidth: true
+                spacing: 0
+                Label {
+                    text: "KorvaneTeam"
+                    color: Theme.text
+                    font.pixelSize: 16
+                    font.weight: Font.DemiBold
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: qsTr("Workstation Monitoring Console")
+                    color: Theme.textMuted
+                    font.pixelSize: 11
+                    elide: Text.ElideRight
+                }
+            }
+        }
+
+        ListView {
+            id: entries
+            objectName: "sectionList"
+            Layout.fillWidth: true
+            Layout.fillHeight: true
+            clip: true
+            spacing: 2
+            model: sidebar.frame.visibleSections
+            boundsBehavior: Flickable.StopAtBounds
+
+            delegate: ItemDelegate {
+                id: entry
+
+                required property var modelData
+                readonly property bool current: modelData.id === sidebar.frame.currentSection
+
+                width: ListView.view.width
+                height: 40
+                hoverEnabled: true
+                Accessible.name: modelData.label
+                ToolTip.visible: sidebar.collapsed && hovered
+                ToolTip.text: modelData.label
+                onClicked: sidebar.sectionChosen(modelData.id)
+
+                background: Rectangle {
+                    radius: 8
+                    color: entry.current ? Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.14)
+                         : entry.hovered ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.06)
+                         : "transparent"
+                }
+                contentItem: RowLayout {
+                    spacing: 12
+                    Rectangle {
+                        Layout.preferredWidth: 26
+                        Layout.preferredHeight: 26
+                        Layout.alignment: sidebar.collapsed ? Qt.AlignHCenter : Qt.AlignLeft
+                        radius: 7
+                        color: entry.current ? Theme.accent : Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.08)
+                        Label {
+                            anchors.centerIn: parent
+                            text: entry.modelData.label.charAt(0)
+                            color: entry.current ? Theme.accentText : Theme.textMuted
+                            font.pixelSize: 12
+                            font.weight: Font.DemiBold
+                        }
+                    }
+                    Label {
+                        visible: !sidebar.collapsed
+                        Layout.fillWidth: true
+                        text: entry.modelData.label
+                        color: entry.current ? Theme.accent : Theme.text
+                        font.pixelSize: 14
+                        font.weight: entry.current ? Font.DemiBold : Font.Normal
+                        elide: Text.ElideRight
+                    }
+                }
+            }
+        }
+
+        Rectangle {
+            Layout.fillWidth: true
+            Layout.preferredHeight: 1
+            color: Theme.border
+        }
+
+        RowLayout {
+            objectName: "profileBlock"
+            Layout.fillWidth: true
+            Layout.topMargin: 8
+            spacing: 10
+
+            Rectangle {
+                Layout.preferredWidth: 36
+                Layout.preferredHeight: 36
+                Layout.alignment: sidebar.collapsed ? Qt.AlignHCenter : Qt.AlignLeft
+                radius: 18
+                color: Theme.accent
+                Label {
+                    anchors.centerIn: parent
+                    text: sidebar.session.initials
+                    color: Theme.accentText
+                    font.weight: Font.DemiBold
+                }
+            }
+            ColumnLayout {
+                visible: !sidebar.collapsed
+                Layout.fillWidth: true
+                spacing: 0
+                Label {
+                    Layout.fillWidth: true
+                    text: sidebar.session.displayName
+                    color: Theme.text
+                    font.weight: Font.DemiBold
+                    elide: Text.ElideRight
+                }
+                Label {
+                    Layout.fillWidth: true
+                    text: sidebar.frame.access.roleLabel
+                    color: Theme.textMuted
+                    font.pixelSize: 12
+                    elide: Text.ElideRight
+                }
+            }
+        }
+        Button {
+            Layout.fillWidth: true
+            flat: true
+            text: sidebar.collapsed ? "→" : sidebar.session.signingOut ? qsTr("Signing out…") : qsTr("Sign out")
+            Accessible.name: qsTr("Sign out")
+            ToolTip.visible: sidebar.collapsed && hovered
+            ToolTip.text: qsTr("Sign out")
+            enabled: !sidebar.session.signingOut
+            onClicked: sidebar.session.signOut()
+        }
+    }
+
+    // The small button on the edge that folds the sidebar to its marks and back.
+    RoundButton {
+        visible: sidebar.collapsible
+        x: sidebar.width - width / 2 - 1
+        y: 22
+        width: 26
+        height: 26
+        padding: 0
+        z: 2
+        text: sidebar.collapsed ? "›" : "‹"
+        font.pixelSize: 14
+        Accessible.name: sidebar.collapsed ? qsTr("Expand sidebar") : qsTr("Collapse sidebar")
+        ToolTip.visible: hovered
+        ToolTip.text: Accessible.name
+        onClicked: sidebar.collapseToggled()
+    }
+}

@@ -1,0 +1,108 @@
+#include "console/frame/navigation.h"
+
+#include <QJsonObject>
+#include <QUrl>
+#include <QVariantMap>
+
+namespace korvane::frame {
+
+namespace {
+
+const QString Dns = QStringLiteral("korvanedns");
+
+// Ids arrive as numbers or strings depending on the list; the console keys workstations by text.
+QString idText(const QJsonValue &value)
+{
+    return value.isDouble() ? QString::number(qint64(value.toDouble())) : value.toString();
+}
+
+QString encoded(const QString &value)
+{
+    return QString::fromLatin1(QUrl::toPercentEncoding(value));
+}
+
+QVariantMap entryOf(const QJsonObject &object, const QStringList &extraFields)
+{
+    QVariantMap entry{{QStringLiteral("vmId"), idText(object.value(QStringLiteral("virtualMachineId")))},
+                      {QStringLiteral("employeeName"), object.value(QStringLiteral("employeeName")).toString()}};
+    for (const QString &field : extraFields)
+        entry.insert(field, object.value(field).toString());
+    return entry;
+}
+
+QVariantList entriesOf(const QJsonArray &array, const QStringList &extraFields)
+{
+    QVariantList list;
+    for (const QJsonValue &value : array) {
+        if (value.isObject())
+            list.append(entryOf(value.toObject(), extraFields));
+    }
+    return list;
+}
+
+} // namespace
+
+QStringList visibleSections(const QStringList &allowed, bool dnsFilteringEnabled)
+{
+    QStringList visible = allowed;
+    if (!dnsFilteringEnabled)
+        visible.removeAll(Dns);
+    return visible;
+}
+
+QString checkedSection(const QStringList &allowed, const QString &current)
+{
+    if (allowed.isEmpty() || allowed.contains(current))
+        return current;
+    return allowed.first();
+}
+
+bool searchApplies(const QString &section)
+{
+    return section == QLatin1String("dashboard") || section == QLatin1String("vms")
+        || section == QLatin1String("employees");
+}
+
+QString streamAddress(const QString &vmId, const QString &vmName, const QString &employee)
+{
+    return QStringLiteral("/?view=stream&vmId=%1&vmName=%2&employee=%3")
+        .arg(encoded(vmId), encoded(vmName), encoded(employee));
+}
+
+QVariantList lockedOutFrom(const QJsonArray &violations)
+{
+    QJsonArray locking;
+    for (const QJsonValue &value : violations) {
+        if (value.toObject().value(QStringLiteral("lockoutInEffect")).toBool())
+            locking.append(value);
+    }
+    return entriesOf(locking, {});
+}
+
+QVariantList maintenanceFrom(const QJsonArray &entries)
+{
+    return entriesOf(entries, {});
+}
+
+QVariantList pendingInstallsFrom(const QJsonArray &requests)
+{
+    return entriesOf(requests, {QStringLiteral("processName")});
+}
+
+QVariantList pendingTransfersFrom(const QJsonArray &requests)
+{
+    return entriesOf(requests, {QStringLiteral("fileName"), QStringLiteral("site")});
+}
+
+QStringList vmIdsOf(const QVariantList &entries)
+{
+    QStringList ids;
+    for (const QVariant &entry : entries) {
+        const QString id = entry.toMap().value(QStringLiteral("vmId")).toString();
+        if (!id.isEmpty() && !ids.contains(id))
+            ids.append(id);
+    }
+    return ids;
+}
+
+} // namespace korvane::frame

@@ -1,0 +1,220 @@
+#include "console/access/sectionaccess.h"
+#include "console/core/localsettings.h"
+#include "console/core/windowcontext.h"
+#include "console/frame/consolesession.h"
+#include "console/frame/frameviewmodel.h"
+#include "console/ui/theme.h"
+#include "console/workstations/workstationstore.h"
+#include "tests/integration/demofixture.h"
+
+#include <QQmlComponent>
+#include <QQmlContext>
+#include <QQmlEngine>
+#include <QQmlExpression>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickWindow>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_CorePlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_UiPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_NetPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_AuthPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_FramePlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_LivePlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_PortalPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_AccessPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_WorkstationsPlugin)
+
+using namespace korvane;
+
+namespace {
+
+demo::SeededLogin loginOf(const demo::DemoSettings &settings, const QString &who)
+{
+    if (who == QLatin1String("administrator"))
+        return settings.administrator;
+    if (who == QLatin1String("monitor"))
+        return settings.monitor;
+    if (who == QLatin1String("restricted"))
+        return settings.restricted;
+    return settings.superAdministrator;
+}
+
+/// The signed-in console page offscreen, for one administrator, starting at one address.
+struct SignedInConsole {
+    QTemporaryDir dir;
+    LocalSettings settings{dir.filePath(QStringLiteral("settings.ini"))};
+    Theme theme{&settings, false};
+    WindowLocation location;
+    WindowStore windowStore;
+    WindowContext context{&location, &windowStore, &settings, nullptr};
+    std::unique_ptr<ApiClient> api;
+    ConsoleSession session;
+    QQmlEngine engine;
+    QQuickWindow window; // the navigation drawer opens in a window
+    std::unique_ptr<QObject> root;
+    FrameViewModel *frame = nullptr;
+
+    SignedInConsole(const test::DemoFixture &demo, const demo::SeededLogin &login, const QString &path)
+        : location(QUrl(QStringLiteral("korvaneteam://app") + path)), api(demo.client())
+    {
+        Theme::setInstance(&theme);
+        if (!test::DemoFixture::signIn(*api, login))
+            return;
+        session.setApi(api.get());
+        session.adminSignedIn();
+        engine.addImportPath(QStringLiteral("qrc:/"));
+        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/KorvaneTeam/Frame/ConsoleFrame.qml")));
+        root.reset(component.createWithInitialProperties({{"session", QVariant::fromValue(&session)},
+                                                          {"context", QVariant::fromValue(&context)},
+                                                          {"api", QVariant::fromValue(api.get())},
+                                                          {"width", 1280},
+                                                          {"height", 800}}));
+        if (!root) {
+            qWarning("%s", qPrintable(component.errorString()));
+            return;
+        }
+        qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
+        frame = qvariant_cast<FrameViewModel *>(root->property("frame"));
+    }
+
+    QStringList visibleIds() const
+    {
+        QStringList ids;
+        for (const QVariant &section : frame->visibleSections())
+            ids << section.toMap().value(QStringLiteral("id")).toString();
+        return ids;
+    }
+
+    QObject *find(const char *name) const { return root->findChild<QObject *>(QString::fromLatin1(name)); }
+
+    /// The user picks a section in the sidebar.
+    void choose(const QString &id)
+    {
+        QQmlExpression expression(qmlContext(root.get()), root.get(), QStringLiteral("chooseSection('%1')").arg(id));
+        expression.evaluate();
+    }
+};
+
+} // namespace
+
+class TestFrameDemo : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void eachAdministratorSeesTheirSections_data()
+    {
+        QTest::addColumn<QString>("who");
+        QTest::addColumn<QString>("start");
+        QTest::addColumn<QStringList>("sections");
+        QTest::addColumn<QString>("shown");
+        QTest::addColumn<QString>("address");
+        QTest::newRow("super administrator")
+            << "super" << "/korvanedns"
+            << QStringList{"dashboard", "live", "vms", "employees", "messages", "recordings", "screenshots",
+                           "security", "logs", "analytics", "admins", "policies", "korvanedns", "settings"}
+            << "korvanedns" << "/korvanedns";
+        QTest::newRow("administrator")
+            << "administrator" << "/live"
+            << QStringList{"dashboard", "live", "employees", "recordings", "screenshots", "logs", "analytics",
+                           "policies", "korvanedns"}
+            << "live" << "/live";
+        QTest::newRow("monitor sent to its first section")
+            << "monitor" << "/"
+            << QStringList{"employees", "recordings", "screenshots", "logs", "analytics"} << "employees"
+            << "/employees";
+        QTest::newRow("live monitoring set to none")
+            << "restricted" << "/live"
+            << QStringList{"dashboard", "employees", "recordings", "screenshots", "logs", "analytics", "policies",
+                           "korvanedns"}
+            << "dashboard" << "/";
+    }
+
+    void eachAdministratorSeesTheirSections()
+    {
+        QFETCH(QString, who);
+        QFETCH(QString, start);
+        QFETCH(QStringList, sections);
+        QFETCH(QString, shown);
+        QFETCH(QString, address);
+        test::DemoFixture demo;
+        SignedInConsole console(demo, loginOf(demo.settings, who), start);
+        QVERIFY(console.frame);
+
+        QTRY_COMPARE_WITH_TIMEOUT(console.visibleIds(), sections, 10000);
+        QTRY_COMPARE(console.frame->currentSection(), shown);
+        QCOMPARE(console.location.path(), address);
+        QTRY_COMPARE(console.find("sectionList")->property("count").toInt(), int(sections.size()));
+        QCOMPARE(console.find("sectionTitle")->property("text").toString(), console.frame->currentLabel());
+    }
+
+    void theFrameReadsTheEstateAndForgetsItAtSignOut()
+    {
+        test::DemoFixture demo;
+        SignedInConsole console(demo, demo.settings.superAdministrator, "/vms");
+        QVERIFY(console.frame);
+
+        QPointer<WorkstationStore> store = console.frame->store();
+        QVERIFY(store);
+        QTRY_VERIFY_WITH_TIMEOUT(store->count() > 0, 10000);
+        QTRY_VERIFY(!console.frame->lockedOutIds().isEmpty());
+        QTRY_VERIFY(!console.frame->maintenanceIds().isEmpty());
+        QTRY_VERIFY(console.frame->postureKnown());
+        QVERIFY(console.frame->totalCount() > 0);
+        QVERIFY(console.frame->dnsFilteringEnabled());
+        auto *sectionView = qobject_cast<QQuickItem *>(console.find("sectionView"));
+        QVERIFY(sectionView);
+        QTRY_COMPARE(sectionView->property("item").value<QObject *>()->property("lockedOutIds").toStringList(),
+                     console.frame->lockedOutIds());
+
+        console.session.signOut();
+        QTRY_VERIFY_WITH_TIMEOUT(!console.frame->signedIn(), 10000);
+        QVERIFY(!console.frame->store());
+        QTRY_VERIFY(!store); // discarded with everything it held
+        QVERIFY(console.frame->lockedOut().isEmpty());
+        QVERIFY(console.frame->maintenance().isEmpty());
+        QVERIFY(console.frame->pendingInstalls().isEmpty());
+        QVERIFY(console.frame->pendingFileTransfers().isEmpty());
+        QVERIFY(!console.frame->postureKnown());
+        QVERIFY(!console.frame->dnsFilteringEnabled());
+        QVERIFY(console.frame->access()->allowedSections().isEmpty());
+
+        // A poll asked for after sign-out reads nothing.
+        test::CallLog calls(*console.api);
+        console.frame->poll();
+        QTest::qWait(200);
+        QVERIFY(calls.paths.isEmpty());
+    }
+
+    void theNarrowLayoutUsesADrawer()
+    {
+        test::DemoFixture demo;
+        SignedInConsole console(demo, demo.settings.superAdministrator, "/");
+        QVERIFY(console.frame);
+        auto *drawer = console.find("navigationDrawer");
+        QVERIFY(drawer);
+        QVERIFY(!drawer->property("opened").toBool());
+
+        console.root->setProperty("width", 800);
+        QVERIFY(console.root->property("narrow").toBool());
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        // Choosing a section closes it.
+        console.choose(QStringLiteral("logs"));
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+        QCOMPARE(console.location.path(), QStringLiteral("/logs"));
+        auto *sectionView = console.find("sectionView");
+        QCOMPARE(sectionView->property("item").value<QObject *>()->property("heading").toString(),
+                 QStringLiteral("Activity Logs"));
+
+        QMetaObject::invokeMethod(drawer, "open");
+        QTRY_VERIFY(drawer->property("opened").toBool());
+        console.root->setProperty("width", 1000);
+        QTRY_VERIFY(!drawer->property("visible").toBool());
+    }
+};
+
+QTEST_MAIN(TestFrameDemo)
+#include "tst_frame_demo.moc"
