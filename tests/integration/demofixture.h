@@ -25,9 +25,11 @@ struct DemoFixture {
     demo::DemoSettings settings;
     std::unique_ptr<demo::DemoServer> server;
 
-    explicit DemoFixture(int tokenLifetimeSeconds = 900)
+    explicit DemoFixture(int tokenLifetimeSeconds = 900, int workstations = -1)
     {
         settings.quiet = true;
+        if (workstations >= 0)
+            settings.workstationCount = workstations;
         settings.simulateIntervalMs = 0;
         settings.tokenLifetimeSeconds = tokenLifetimeSeconds;
         server = std::make_unique<demo::DemoServer>(settings);

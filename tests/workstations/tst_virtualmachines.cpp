@@ -3,7 +3,6 @@
 #include "fakeestate.h"
 
 #include <QAbstractItemModelTester>
-#include <QElapsedTimer>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -175,16 +174,14 @@ private Q_SLOTS:
         QCOMPARE(s.store.rowOf("vm-1"), -1);
     }
 
-    // The estate of a large organisation: loading is linear, a hub event costs the same at any size,
-    // and a keystroke re-filters within a frame or two.
-    void largeEstatesStayFast()
+    // The estate of a large organisation: every page is read once, an unchanged refresh signals
+    // nothing, each hub event signals its own row, and search narrows ten thousand rows correctly.
+    // (How fast this goes is measured by bench/workstations/store_bench.)
+    void largeEstates()
     {
         Section s;
         s.estate.fill(10000);
-        QElapsedTimer clock;
-        clock.start();
         s.load();
-        const qint64 loadMs = clock.elapsed();
         QCOMPARE(s.store.count(), 10000);
         QCOMPARE(s.estate.listRequests.size(), 50);
 
@@ -205,26 +202,17 @@ private Q_SLOTS:
                                                           .arg(n % 60, 2, 10, QLatin1Char('0'))}});
         }
         s.vm.setStatusFilter("offline"); // the proxy re-checks every changed row as well
-        clock.restart();
         for (const QJsonObject &event : std::as_const(events))
             s.store.applyStatusEvent(event);
-        const qint64 eventsMs = std::max<qint64>(1, clock.elapsed());
         QCOMPARE(dataChanged.count(), 20000);
+        for (const QList<QVariant> &signal : std::as_const(dataChanged))
+            QCOMPARE(signal.at(0).toModelIndex().row(), signal.at(1).toModelIndex().row());
 
         s.vm.setStatusFilter("");
         const QStringList keystrokes{"e", "em", "emp", "empl", "employee 99", "employee 999"};
-        clock.restart();
         for (const QString &text : keystrokes)
             s.vm.setSearchText(text);
-        const qint64 perKeystrokeMs = clock.elapsed() / keystrokes.size();
         QCOMPARE(s.vm.shownCount(), 11); // 999 and 9990–9999
-
-        qInfo("10,000 records loaded in %lld ms; %lld events/s applied; %lld ms per keystroke", loadMs,
-              20000 * 1000 / eventsMs, perKeystrokeMs);
-        // Generous bounds for a loaded debug build; the goals are 20,000 events/s and one frame per key.
-        QVERIFY2(20000 * 1000 / eventsMs >= 20000, "hub events are applied too slowly");
-        QVERIFY2(perKeystrokeMs < 100, "searching ten thousand rows is too slow");
-        QVERIFY2(loadMs < 20000, "loading ten thousand records is too slow");
     }
 };
 
