@@ -129,7 +129,7 @@ Rectangle {
                     if (frameModel.currentSection === "vms" && frameModel.store) {
                         setSource("qrc:/KorvaneTeam/Workstations/VirtualMachinesSection.qml", { store: frameModel.store });
                     } else {
-                        setSource("qrc:/KorvaneTeam/Frame/PlaceholderPage.qml", {
+                        setSource("qrc:/KorvaneTeam/Ui/PlaceholderPage.qml", {
                             heading: frameModel.currentLabel,
                             explanation: qsTr("This section is not available in this build yet.")
                         });

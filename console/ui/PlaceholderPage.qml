@@ -3,12 +3,14 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import KorvaneTeam.Ui
 
-// An honest page for a part of the program that is not built yet.
+// An honest page for a part of the program that is not built yet. Buttons placed inside it show
+// beneath the explanation.
 Rectangle {
     id: page
 
     required property string heading
     required property string explanation
+    default property alias actions: actionRow.data
 
     color: Theme.background
 
@@ -24,7 +26,7 @@ Rectangle {
             font.weight: Font.DemiBold
             color: Theme.text
             horizontalAlignment: Text.AlignHCenter
-            wrapMode: Text.Wrap
+            elide: Text.ElideRight
         }
         Label {
             Layout.fillWidth: true
@@ -33,6 +35,11 @@ Rectangle {
             color: Theme.textMuted
             horizontalAlignment: Text.AlignHCenter
             wrapMode: Text.Wrap
+        }
+        Row {
+            id: actionRow
+            Layout.alignment: Qt.AlignHCenter
+            spacing: 8
         }
     }
 }
