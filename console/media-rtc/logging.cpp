@@ -1,0 +1,3 @@
+#include "console/media-rtc/logging.h"
+
+Q_LOGGING_CATEGORY(lcRtc, "korvane.rtc")
