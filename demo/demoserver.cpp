@@ -7,6 +7,7 @@
 #include "demo/logging.h"
 #include "demo/simulation.h"
 #include "demo/ssoapi.h"
+#include "demo/viewing/viewingservice.h"
 #include "demo/workstationsapi.h"
 
 #include <QJsonArray>
@@ -35,7 +36,7 @@ DemoServer::DemoServer(DemoSettings settings, QObject *parent)
               publish(event, argument, workstation.id);
           },
           this)),
-      m_http(new HttpServer(this))
+      m_http(new HttpServer(this)), m_viewing(new ViewingService(*m_auth, *m_estate, this))
 {
     m_authApi->addRoutes(*m_router);
     m_ssoApi->addRoutes(*m_router);
@@ -43,6 +44,8 @@ DemoServer::DemoServer(DemoSettings settings, QObject *parent)
     m_accessApi->addRoutes(*m_router);
     m_frameApi->addRoutes(*m_router);
     m_hub->addRoutes(*m_router);
+    m_viewing->addRoutes(*m_router);
+    m_viewing->addHubMethods(*m_hub);
     m_http->setHandler([this](const HttpRequest &request, HttpResponder responder) {
         m_router->dispatch(request, responder);
     });
@@ -52,6 +55,9 @@ DemoServer::DemoServer(DemoSettings settings, QObject *parent)
 
 DemoServer::~DemoServer()
 {
+    // Agent peers end before the hub and the estate they talk to.
+    delete m_viewing;
+    m_viewing = nullptr;
     // Nothing may be published while the estate goes away.
     delete m_simulation;
     m_simulation = nullptr;

@@ -21,6 +21,7 @@ class HubServer;
 class Organisation;
 class Router;
 class SsoApi;
+class ViewingService;
 class WorkstationsApi;
 
 // The whole demo server: the organisation, its REST endpoints and the hub, on one loopback port.
@@ -42,6 +43,7 @@ public:
     EstateRecords &records() { return *m_records; }
     AgentSimulation &simulation() { return *m_simulation; }
     FrameApi &frame() { return *m_frameApi; }
+    ViewingService &viewing() { return *m_viewing; }
     // Sends an event about a workstation to every hub connection whose administrator may see it.
     int publish(const QString &event, const QJsonObject &argument, const QString &virtualMachineId);
 
@@ -60,6 +62,7 @@ private:
     HubServer *m_hub;
     AgentSimulation *m_simulation;
     HttpServer *m_http;
+    ViewingService *m_viewing;
 };
 
 } // namespace korvane::demo
