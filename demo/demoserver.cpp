@@ -7,6 +7,7 @@
 #include "demo/logging.h"
 #include "demo/simulation.h"
 #include "demo/ssoapi.h"
+#include "demo/viewing/agentviewingpeer.h"
 #include "demo/viewing/viewingservice.h"
 #include "demo/workstationsapi.h"
 
@@ -46,6 +47,7 @@ DemoServer::DemoServer(DemoSettings settings, QObject *parent)
     m_hub->addRoutes(*m_router);
     m_viewing->addRoutes(*m_router);
     m_viewing->addHubMethods(*m_hub);
+    m_viewing->setPeerFactory(AgentViewingPeer::factory());
     m_http->setHandler([this](const HttpRequest &request, HttpResponder responder) {
         m_router->dispatch(request, responder);
     });

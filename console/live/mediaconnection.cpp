@@ -107,8 +107,10 @@ void MediaConnection::onState(const QString &state)
 QCoro::Task<> MediaConnection::applyAnswer(QString sdp)
 {
     QPointer<MediaConnection> self(this);
-    // A refused answer is left to the connection timeout.
-    co_await m_peer->setRemoteDescription(rtc::SessionDescription{QStringLiteral("answer"), sdp});
+    // A refused answer is left to the connection timeout. (The description is built beforehand: g++ 12
+    // destroys a braced temporary inside a co_await expression twice.)
+    const rtc::SessionDescription answer{QStringLiteral("answer"), sdp};
+    co_await m_peer->setRemoteDescription(answer);
     if (!self || m_closed)
         co_return;
     m_remoteSet = true;

@@ -148,8 +148,9 @@ QCoro::Task<> TileStreamDriver::run(std::shared_ptr<Attempt> attempt)
         self->setMediaState(QStringLiteral("idle"));
         Q_EMIT self->sessionEnded();
     };
-    MediaOpenResult opened = co_await openMediaConnection(
-        *ticket.value, callbacks, [attempt] { return attempt->tornDown; }, false, m_environment);
+    // Built beforehand: g++ 12 destroys a lambda temporary inside a co_await expression twice.
+    const std::function<bool()> gaveUp = [attempt] { return attempt->tornDown; };
+    MediaOpenResult opened = co_await openMediaConnection(*ticket.value, callbacks, gaveUp, false, m_environment);
     if (opened.abandoned || attempt->tornDown || !self) {
         if (opened.connection) {
             opened.connection->close();
@@ -168,7 +169,10 @@ QCoro::Task<> TileStreamDriver::run(std::shared_ptr<Attempt> attempt)
         m_connection->close();
         m_connection->stopSignalling();
         m_connection.reset();
+        co_return;
     }
+    if (m_mediaState == QLatin1String("connected") && !m_sampler.running())
+        m_sampler.start(m_connection->peer());
 }
 
 void TileStreamDriver::onStream(rtc::MediaStream *stream)
@@ -181,12 +185,10 @@ void TileStreamDriver::onStream(rtc::MediaStream *stream)
     if (m_mediaState == QLatin1String("connected"))
         return;
     setMediaState(QStringLiteral("connected"));
-    if (m_connection || stream->parent()) {
-        if (auto *peer = qobject_cast<rtc::PeerConnection *>(stream->parent()))
-            m_sampler.start(peer);
-        else if (m_connection)
-            m_sampler.start(m_connection->peer());
-    }
+    // The picture can arrive before the open has handed the connection over; sampling then starts
+    // when it does.
+    if (m_connection)
+        m_sampler.start(m_connection->peer());
     pollCapture();
     if (m_capturePoll.interval() > 0)
         m_capturePoll.start();
