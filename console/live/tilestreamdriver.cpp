@@ -24,7 +24,7 @@ void TileStreamDriver::setApi(ApiClient *api)
     if (m_api == api)
         return;
     m_api = api;
-    if (!m_environment.createPeer && api) {
+    if (!m_environmentSet && api) {
         m_hub = std::make_unique<MonitorHub>(api);
         m_environment = MediaEnvironment::forHub(m_hub.get());
     }

@@ -61,7 +61,11 @@ public:
     std::optional<QString> captureState() const { return m_sampler.captureState(); }
 
     // For tests and for the product's wiring.
-    void setEnvironment(MediaEnvironment environment) { m_environment = std::move(environment); }
+    void setEnvironment(MediaEnvironment environment)
+    {
+        m_environment = std::move(environment);
+        m_environmentSet = true;
+    }
     void setCapturePollIntervalMs(int ms) { m_capturePoll.setInterval(ms); }
     StreamSampler &sampler() { return m_sampler; }
     QString sessionId() const { return m_sessionId; }
@@ -107,6 +111,7 @@ private:
     QPointer<QVideoSink> m_sink;
     QPointer<rtc::MediaStream> m_stream;
     MediaEnvironment m_environment;
+    bool m_environmentSet = false;
     std::unique_ptr<MonitorHub> m_hub;
 
     QString m_mediaState = QStringLiteral("idle");

@@ -18,6 +18,8 @@ class FakeMediaStream : public rtc::MediaStream {
 public:
     using rtc::MediaStream::MediaStream;
     bool hasVideo() const override { return true; }
+    /// The same stream handed over again, as a second track of it would be.
+    void deliverAgain() { Q_EMIT static_cast<rtc::PeerConnection *>(parent())->remoteStream(this); }
     bool hasAudio() const override { return audio; }
     void setVideoSink(QVideoSink *s) override { sink = s; }
     void setAudioMuted(bool m) override { muted = m; }
