@@ -1,18 +1,1105 @@
+// GLib before Qt: GLib headers use "signals" as a name, which Qt defines as a keyword.
+#define GST_USE_UNSTABLE_API
+#include <gst/app/gstappsink.h>
+#include <gst/app/gstappsrc.h>
+#include <gst/gst.h>
+#include <gst/sdp/sdp.h>
+#include <gst/video/video.h>
+#include <gst/webrtc/webrtc.h>
+#include <nice/agent.h>
+
+#include "console/media-rtc/gstreamerinit.h"
+#include "console/media-rtc/icecandidate.h"
+#include "console/media-rtc/logging.h"
+#include "console/media-rtc/microphone.h"
 #include "console/media-rtc/peerconnection.h"
+#include "console/media-rtc/pendingresult.h"
+#include "console/media-rtc/remotestream.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QElapsedTimer>
+#include <QHash>
+#include <QMutex>
+#include <QNetworkInterface>
+#include <QPointer>
+#include <QRegularExpression>
+#include <QUrl>
+
+#include <atomic>
+#include <functional>
+#include <mutex>
 
 namespace korvane::rtc {
 
-// Skeleton so that users of the interface link; the GStreamer implementation replaces it.
-std::unique_ptr<PeerConnection> createPeerConnection(const PeerConnectionConfig &, QObject *)
+void ensureGstreamerInitialised()
 {
-    return nullptr;
+    static std::once_flag once;
+    std::call_once(once, [] { gst_init(nullptr, nullptr); });
 }
 
-QCoro::Task<std::shared_ptr<MicrophoneTrack>> openMicrophone(QString *error)
+namespace {
+
+// An interactive screen view wants a short jitter buffer; NACK/RTX repairs loss within it.
+constexpr guint jitterBufferLatencyMs = 60;
+
+constexpr int opusPayload = 111;
+const char *const videoCodecPreferences =
+    "application/x-rtp,media=video,encoding-name=VP8,payload=96,clock-rate=90000;"
+    "application/x-rtp,media=video,encoding-name=VP9,payload=98,clock-rate=90000;"
+    "application/x-rtp,media=video,encoding-name=H264,payload=102,clock-rate=90000,"
+    "packetization-mode=(string)1,profile-level-id=(string)42e01f,level-asymmetry-allowed=(string)1";
+const char *const audioCodecPreferences =
+    "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2";
+
+class GstPeerConnection;
+
+// What GStreamer threads may reach: a closed flag, the elements (with references of their own, so a
+// late callback never sees a freed element) and the decoded-video feed.
+struct Shared
 {
+    std::atomic<bool> closed = false;
+    QPointer<GstPeerConnection> owner; // UI thread only
+    GstElement *pipeline = nullptr;
+    GstElement *webrtc = nullptr;
+    QString audioOutput;
+    std::shared_ptr<VideoFeed> video = std::make_shared<VideoFeed>();
+    // The receiving jitter buffers by SSRC: they count lost packets, which webrtcbin's stats lack.
+    QMutex jitterBuffersMutex;
+    QHash<uint, GstElement *> jitterBuffers;
+
+    ~Shared()
+    {
+        for (GstElement *buffer : std::as_const(jitterBuffers))
+            gst_object_unref(buffer);
+        if (webrtc)
+            gst_object_unref(webrtc);
+        if (pipeline)
+            gst_object_unref(pipeline);
+    }
+};
+using SharedPtr = std::shared_ptr<Shared>;
+
+gpointer sharedData(const SharedPtr &shared)
+{
+    return new SharedPtr(shared);
+}
+void freeSharedClosure(gpointer data, GClosure *)
+{
+    delete static_cast<SharedPtr *>(data);
+}
+void freeShared(gpointer data)
+{
+    delete static_cast<SharedPtr *>(data);
+}
+const SharedPtr &sharedOf(gpointer data)
+{
+    return *static_cast<SharedPtr *>(data);
+}
+
+void onUiThread(std::function<void()> work)
+{
+    QMetaObject::invokeMethod(QCoreApplication::instance(), std::move(work), Qt::QueuedConnection);
+}
+
+QString enumNick(GType type, int value)
+{
+    GEnumClass *enumClass = static_cast<GEnumClass *>(g_type_class_ref(type));
+    GEnumValue *found = g_enum_get_value(enumClass, value);
+    const QString nick = found ? QString::fromUtf8(found->value_nick) : QString();
+    g_type_class_unref(enumClass);
+    return nick;
+}
+
+QString camelCase(const char *name)
+{
+    QString result;
+    bool upper = false;
+    for (const char *c = name; *c; ++c) {
+        if (*c == '-' || *c == '_') {
+            upper = true;
+            continue;
+        }
+        result.append(upper ? QChar::fromLatin1(*c).toUpper() : QChar::fromLatin1(*c));
+        upper = false;
+    }
+    return result;
+}
+
+QVariant variantFrom(const GValue *value)
+{
+    const GType type = G_VALUE_TYPE(value);
+    if (type == G_TYPE_STRING)
+        return QString::fromUtf8(g_value_get_string(value));
+    if (type == G_TYPE_INT)
+        return g_value_get_int(value);
+    if (type == G_TYPE_UINT)
+        return g_value_get_uint(value);
+    if (type == G_TYPE_INT64)
+        return qlonglong(g_value_get_int64(value));
+    if (type == G_TYPE_UINT64)
+        return qulonglong(g_value_get_uint64(value));
+    if (type == G_TYPE_DOUBLE)
+        return g_value_get_double(value);
+    if (type == G_TYPE_BOOLEAN)
+        return bool(g_value_get_boolean(value));
+    if (G_TYPE_IS_ENUM(type))
+        return enumNick(type, g_value_get_enum(value));
+    return {};
+}
+
+QVariantMap statsEntry(const GstStructure *structure)
+{
+    QVariantMap entry;
+    const int fields = gst_structure_n_fields(structure);
+    for (int i = 0; i < fields; ++i) {
+        const char *name = gst_structure_nth_field_name(structure, i);
+        const QVariant value = variantFrom(gst_structure_get_value(structure, name));
+        if (value.isValid())
+            entry.insert(camelCase(name), value);
+    }
+    return entry;
+}
+
+QList<QVariantMap> statsEntries(const GstStructure *reply)
+{
+    QList<QVariantMap> entries;
+    const int fields = gst_structure_n_fields(reply);
+    for (int i = 0; i < fields; ++i) {
+        const GValue *value = gst_structure_get_value(reply, gst_structure_nth_field_name(reply, i));
+        if (G_VALUE_TYPE(value) == GST_TYPE_STRUCTURE)
+            entries.append(statsEntry(gst_value_get_structure(value)));
+    }
+    return entries;
+}
+
+QString errorFrom(const GstStructure *reply)
+{
+    if (!reply || !gst_structure_has_field(reply, "error"))
+        return {};
+    GError *error = nullptr;
+    gst_structure_get(reply, "error", G_TYPE_ERROR, &error, nullptr);
+    const QString text = error ? QString::fromUtf8(error->message) : QStringLiteral("Unknown error");
     if (error)
-        *error = QStringLiteral("Not available yet");
-    co_return std::shared_ptr<MicrophoneTrack>();
+        g_error_free(error);
+    return text;
+}
+
+// Inside a private network namespace only the loopback interface exists, and ICE gathers nothing
+// unless it is told to use 127.0.0.1; ICE-TCP and UPnP have nothing to find there.
+bool onlyLoopbackAvailable()
+{
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        const auto flags = iface.flags();
+        if (flags.testFlag(QNetworkInterface::IsLoopBack) || !flags.testFlag(QNetworkInterface::IsUp))
+            continue;
+        if (!iface.addressEntries().isEmpty())
+            return false;
+    }
+    return true;
+}
+
+void configureIce(GstElement *webrtc, const QList<IceServer> &servers)
+{
+    bool stunSet = false;
+    for (const IceServer &server : servers) {
+        const QStringList urls = server.urls.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
+        for (const QString &url : urls) {
+            const QString scheme = url.section(QLatin1Char(':'), 0, 0).toLower();
+            const QString rest = url.section(QLatin1Char(':'), 1).section(QLatin1Char('?'), 0, 0);
+            if ((scheme == QLatin1String("stun") || scheme == QLatin1String("stuns")) && !stunSet) {
+                g_object_set(webrtc, "stun-server", QStringLiteral("stun://%1").arg(rest).toUtf8().constData(), nullptr);
+                stunSet = true;
+            } else if (scheme == QLatin1String("turn") || scheme == QLatin1String("turns")) {
+                const QString credentials =
+                    server.username.isEmpty()
+                        ? QString()
+                        : QStringLiteral("%1:%2@").arg(QString::fromUtf8(QUrl::toPercentEncoding(server.username)),
+                                                       QString::fromUtf8(QUrl::toPercentEncoding(server.credential)));
+                const QString turn = QStringLiteral("%1://%2%3").arg(scheme, credentials, rest);
+                gboolean added = FALSE;
+                g_signal_emit_by_name(webrtc, "add-turn-server", turn.toUtf8().constData(), &added);
+                if (!added)
+                    qCWarning(lcRtc) << "a TURN server was refused";
+            }
+        }
+    }
+
+    if (!onlyLoopbackAvailable())
+        return;
+    GObject *ice = nullptr;
+    g_object_get(webrtc, "ice-agent", &ice, nullptr);
+    if (!ice)
+        return;
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "ice-tcp"))
+        g_object_set(ice, "ice-tcp", FALSE, nullptr);
+    if (g_object_class_find_property(G_OBJECT_GET_CLASS(ice), "agent")) {
+        NiceAgent *agent = nullptr;
+        g_object_get(ice, "agent", &agent, nullptr);
+        if (agent) {
+            g_object_set(agent, "upnp", FALSE, "ice-tcp", FALSE, nullptr);
+            NiceAddress address;
+            nice_address_init(&address);
+            nice_address_set_from_string(&address, "127.0.0.1");
+            nice_agent_add_local_address(agent, &address);
+            g_object_unref(agent);
+        }
+    } else {
+        qCWarning(lcRtc) << "the ICE agent cannot be limited to loopback";
+    }
+    g_object_unref(ice);
+}
+
+GstElement *make(const char *factory)
+{
+    GstElement *element = gst_element_factory_make(factory, nullptr);
+    if (!element)
+        qCWarning(lcRtc) << "missing GStreamer element" << factory;
+    return element;
+}
+
+// ---------------------------------------------------------------------------------------------
+
+class GstDataChannel : public DataChannel
+{
+public:
+    GstDataChannel(GstWebRTCDataChannel *channel, const SharedPtr &shared, QObject *parent)
+        : DataChannel(parent)
+        , m_channel(channel)
+    {
+        struct Link
+        {
+            QPointer<GstDataChannel> channel;
+            SharedPtr shared;
+        };
+        auto link = std::make_shared<Link>(Link{QPointer<GstDataChannel>(this), shared});
+        const auto post = [](gpointer data, std::function<void(GstDataChannel *)> work) {
+            auto linkCopy = *static_cast<std::shared_ptr<Link> *>(data);
+            onUiThread([linkCopy, work = std::move(work)] {
+                if (linkCopy->shared->closed || !linkCopy->channel)
+                    return;
+                work(linkCopy->channel);
+            });
+        };
+        using LinkPtr = std::shared_ptr<Link>;
+        const auto data = [link] { return gpointer(new LinkPtr(link)); };
+        const GClosureNotify release = [](gpointer data, GClosure *) { delete static_cast<LinkPtr *>(data); };
+        static decltype(post) poster = post;
+        g_signal_connect_data(channel, "on-open", G_CALLBACK(+[](GObject *, gpointer d) {
+                                  poster(d, [](GstDataChannel *c) { Q_EMIT c->opened(); });
+                              }),
+                              data(), release, GConnectFlags(0));
+        g_signal_connect_data(channel, "on-close", G_CALLBACK(+[](GObject *, gpointer d) {
+                                  poster(d, [](GstDataChannel *c) { Q_EMIT c->closed(); });
+                              }),
+                              data(), release, GConnectFlags(0));
+        g_signal_connect_data(channel, "on-message-string", G_CALLBACK(+[](GObject *, gchar *text, gpointer d) {
+                                  const QByteArray bytes(text);
+                                  poster(d, [bytes](GstDataChannel *c) { Q_EMIT c->message(bytes, false); });
+                              }),
+                              data(), release, GConnectFlags(0));
+        g_signal_connect_data(channel, "on-message-data", G_CALLBACK(+[](GObject *, GBytes *payload, gpointer d) {
+                                  gsize size = 0;
+                                  const auto *raw = static_cast<const char *>(g_bytes_get_data(payload, &size));
+                                  const QByteArray bytes(raw, qsizetype(size));
+                                  poster(d, [bytes](GstDataChannel *c) { Q_EMIT c->message(bytes, true); });
+                              }),
+                              data(), release, GConnectFlags(0));
+    }
+
+    ~GstDataChannel() override
+    {
+        g_signal_handlers_disconnect_matched(m_channel, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, nullptr);
+        gst_object_unref(m_channel);
+    }
+
+    QString label() const override
+    {
+        gchar *label = nullptr;
+        g_object_get(m_channel, "label", &label, nullptr);
+        const QString text = QString::fromUtf8(label);
+        g_free(label);
+        return text;
+    }
+
+    QString readyState() const override
+    {
+        GstWebRTCDataChannelState state = GST_WEBRTC_DATA_CHANNEL_STATE_CLOSED;
+        g_object_get(m_channel, "ready-state", &state, nullptr);
+        switch (int(state)) {
+        case 0: // webrtcbin's value before the SCTP association starts: still connecting
+        case int(GST_WEBRTC_DATA_CHANNEL_STATE_CONNECTING):
+            return QStringLiteral("connecting");
+        case int(GST_WEBRTC_DATA_CHANNEL_STATE_OPEN):
+            return QStringLiteral("open");
+        case int(GST_WEBRTC_DATA_CHANNEL_STATE_CLOSING):
+            return QStringLiteral("closing");
+        default:
+            return QStringLiteral("closed");
+        }
+    }
+
+    bool send(const QByteArray &data) override
+    {
+        if (readyState() != QLatin1String("open"))
+            return false;
+        GBytes *bytes = g_bytes_new(data.constData(), gsize(data.size()));
+        GError *error = nullptr;
+        const bool sent = gst_webrtc_data_channel_send_data_full(m_channel, bytes, &error);
+        g_bytes_unref(bytes);
+        return reportSend(sent, error);
+    }
+
+    bool sendText(const QString &text) override
+    {
+        if (readyState() != QLatin1String("open"))
+            return false;
+        GError *error = nullptr;
+        const bool sent = gst_webrtc_data_channel_send_string_full(m_channel, text.toUtf8().constData(), &error);
+        return reportSend(sent, error);
+    }
+
+private:
+    static bool reportSend(bool sent, GError *error)
+    {
+        if (error) {
+            qCWarning(lcRtc) << "data channel send failed:" << error->message;
+            g_error_free(error);
+        }
+        return sent;
+    }
+
+    GstWebRTCDataChannel *m_channel;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+class GstAudioSender : public RtpSender
+{
+public:
+    explicit GstAudioSender(GstElement *source)
+        : m_source(GST_ELEMENT(gst_object_ref(source)))
+    {
+    }
+
+    ~GstAudioSender() override
+    {
+        detach();
+        gst_object_unref(m_source);
+    }
+
+    QCoro::Task<QString> replaceTrack(std::shared_ptr<MicrophoneTrack> track) override
+    {
+        auto pcmTrack = std::dynamic_pointer_cast<PcmMicrophoneTrack>(track);
+        if (track && !pcmTrack)
+            co_return QStringLiteral("The track is not a microphone of this program");
+        if (pcmTrack && !pcmTrack->isLive())
+            co_return QStringLiteral("The microphone is stopped");
+        detach();
+        m_track = pcmTrack;
+        if (m_track) {
+            GstElement *source = m_source;
+            m_listener = m_track->addListener([source](const QByteArray &pcm) {
+                GstBuffer *buffer = gst_buffer_new_memdup(pcm.constData(), gsize(pcm.size()));
+                gst_app_src_push_buffer(GST_APP_SRC(source), buffer);
+            });
+        }
+        co_return QString();
+    }
+
+    std::shared_ptr<MicrophoneTrack> track() const override { return m_track; }
+
+    void detach()
+    {
+        if (m_track)
+            m_track->removeListener(m_listener);
+        m_track.reset();
+    }
+
+private:
+    GstElement *m_source;
+    std::shared_ptr<PcmMicrophoneTrack> m_track;
+    int m_listener = 0;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+class GstPeerConnection : public PeerConnection
+{
+public:
+    GstPeerConnection(const PeerConnectionConfig &config, QObject *parent);
+    ~GstPeerConnection() override;
+
+    RtpSender *addTransceiver(MediaKind kind, TransceiverDirection direction) override;
+    DataChannel *createDataChannel(const QString &label) override;
+    QCoro::Task<std::optional<SessionDescription>> createOffer(QString *error) override;
+    QCoro::Task<std::optional<SessionDescription>> createAnswer(QString *error) override;
+    QCoro::Task<QString> setLocalDescription(SessionDescription description) override;
+    QCoro::Task<QString> setRemoteDescription(SessionDescription description) override;
+    QCoro::Task<QString> addIceCandidate(QJsonObject candidateInit) override;
+    QCoro::Task<StatsReport> getStats() override;
+    QString connectionState() const override { return m_state; }
+    void close() override;
+
+    // UI thread, from GStreamer callbacks.
+    void handleCandidate(int mline, const QString &candidate);
+    void handleGatheringComplete();
+    void handleState(const QString &state);
+    RemoteMediaStream *remoteMedia();
+    void setReceivedCodec(const QString &kind, const QVariantMap &codec) { m_receivedCodecs.insert(kind, codec); }
+
+private:
+    struct DescriptionOutcome
+    {
+        std::optional<SessionDescription> description;
+        QString error;
+    };
+    QCoro::Task<std::optional<SessionDescription>> create(bool offer, QString *error);
+    QCoro::Task<QString> setDescription(bool local, SessionDescription description);
+    template<typename T>
+    PendingResult<T> pending(T onClose);
+    void addVideoStats(QList<QVariantMap> &entries);
+
+    SharedPtr m_shared = std::make_shared<Shared>();
+    QString m_state = QStringLiteral("new");
+    QString m_localSdp;
+    QString m_remoteSdp;
+    std::vector<std::unique_ptr<GstAudioSender>> m_senders;
+    QList<std::function<void()>> m_abortOnClose;
+    RemoteMediaStream *m_remote = nullptr;
+    QElapsedTimer m_rateClock;
+    quint64 m_rateFrames = 0;
+    double m_framesPerSecond = -1;
+    QHash<QString, QVariantMap> m_receivedCodecs; // by kind: mimeType, payloadType, clockRate
+};
+
+template<typename T>
+PendingResult<T> GstPeerConnection::pending(T onClose)
+{
+    PendingResult<T> result;
+    m_abortOnClose.append([result, onClose] { onUiThread([result, onClose] { result.resolve(onClose); }); });
+    return result;
+}
+
+// Decoding branches are built on the streaming thread that announces the pad.
+void linkRemotePad(const SharedPtr &shared, GstPad *pad)
+{
+    GstCaps *caps = gst_pad_get_current_caps(pad);
+    if (!caps)
+        caps = gst_pad_query_caps(pad, nullptr);
+    const GstStructure *structure = gst_caps_get_structure(caps, 0);
+    const QString media = QString::fromUtf8(gst_structure_get_string(structure, "media"));
+    const QString encoding = QString::fromUtf8(gst_structure_get_string(structure, "encoding-name")).toUpper();
+    int payload = -1;
+    int clockRate = -1;
+    gst_structure_get_int(structure, "payload", &payload);
+    gst_structure_get_int(structure, "clock-rate", &clockRate);
+    gst_caps_unref(caps);
+    QVariantMap codec{{QStringLiteral("mimeType"), QStringLiteral("%1/%2").arg(media, encoding)}};
+    if (payload >= 0)
+        codec.insert(QStringLiteral("payloadType"), payload);
+    if (clockRate > 0)
+        codec.insert(QStringLiteral("clockRate"), clockRate);
+    onUiThread([shared, media, codec] {
+        if (!shared->closed && shared->owner)
+            shared->owner->setReceivedCodec(media, codec);
+    });
+
+    GstBin *bin = GST_BIN(shared->pipeline);
+    QList<GstElement *> chain;
+    const auto cleanup = [&chain] {
+        for (GstElement *element : chain) {
+            if (element)
+                gst_object_unref(element);
+        }
+    };
+    chain.append(make("queue"));
+
+    if (media == QLatin1String("video")) {
+        if (encoding == QLatin1String("VP8")) {
+            chain << make("rtpvp8depay") << make("vp8dec");
+        } else if (encoding == QLatin1String("VP9")) {
+            chain << make("rtpvp9depay") << make("vp9dec");
+        } else if (encoding == QLatin1String("H264")) {
+            chain << make("rtph264depay") << make("h264parse") << make("avdec_h264");
+            // Frame threading holds frames back; slices keep the picture immediate.
+            gst_util_set_object_arg(G_OBJECT(chain.last()), "thread-type", "slice");
+        } else {
+            qCWarning(lcRtc) << "unsupported video codec" << encoding;
+            cleanup();
+            return;
+        }
+        chain << make("videoconvert") << make("appsink");
+        if (chain.contains(nullptr)) {
+            cleanup();
+            return;
+        }
+        GstElement *sink = chain.last();
+        GstCaps *i420 = gst_caps_from_string("video/x-raw,format=I420");
+        g_object_set(sink, "caps", i420, "sync", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
+        gst_caps_unref(i420);
+        GstAppSinkCallbacks callbacks{};
+        callbacks.new_sample = [](GstAppSink *appsink, gpointer data) {
+            GstSample *sample = gst_app_sink_pull_sample(appsink);
+            if (!sample)
+                return GST_FLOW_OK;
+            const SharedPtr &owner = sharedOf(data);
+            GstVideoInfo info;
+            GstVideoFrame frame;
+            if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
+                && gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
+                const int width = GST_VIDEO_INFO_WIDTH(&info);
+                const int height = GST_VIDEO_INFO_HEIGHT(&info);
+                QVideoFrame out(QVideoFrameFormat(QSize(width, height), QVideoFrameFormat::Format_YUV420P));
+                if (out.map(QVideoFrame::WriteOnly)) {
+                    for (int plane = 0; plane < 3; ++plane) {
+                        const int rows = plane == 0 ? height : (height + 1) / 2;
+                        const int rowBytes = plane == 0 ? width : (width + 1) / 2;
+                        const auto *from = static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane));
+                        const int fromStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane);
+                        uchar *to = out.bits(plane);
+                        const int toStride = out.bytesPerLine(plane);
+                        for (int row = 0; row < rows; ++row)
+                            std::memcpy(to + qsizetype(row) * toStride, from + qsizetype(row) * fromStride,
+                                        size_t(rowBytes));
+                    }
+                    out.unmap();
+                    owner->video->frameWidth = width;
+                    owner->video->frameHeight = height;
+                    ++owner->video->framesDecoded;
+                    owner->video->deliver(out);
+                }
+                gst_video_frame_unmap(&frame);
+            }
+            gst_sample_unref(sample);
+            return GST_FLOW_OK;
+        };
+        gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, sharedData(shared), freeShared);
+    } else if (media == QLatin1String("audio") && encoding == QLatin1String("OPUS")) {
+        chain << make("rtpopusdepay") << make("opusdec") << make("audioconvert") << make("audioresample")
+              << make("volume");
+        GstElement *output = nullptr;
+        bool blocked = false;
+        if (!shared->audioOutput.isEmpty()) {
+            GError *error = nullptr;
+            output = gst_parse_bin_from_description(shared->audioOutput.toUtf8().constData(), TRUE, &error);
+            if (error) {
+                g_error_free(error);
+                output = nullptr;
+            }
+        } else {
+            output = make("autoaudiosink");
+        }
+        // Open the output on its own first: when it cannot open, video must go on, with the sound
+        // dropped into a fake sink and the view told that playback is blocked.
+        if (!output || gst_element_set_state(output, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
+            if (output) {
+                gst_element_set_state(output, GST_STATE_NULL);
+                gst_object_unref(output);
+            }
+            output = make("fakesink");
+            blocked = true;
+        } else if (shared->audioOutput.isEmpty() && GST_IS_BIN(output)) {
+            // With no usable device the automatic sink settles for a fake one.
+            GstElement *fake = nullptr;
+            GstIterator *children = gst_bin_iterate_recurse(GST_BIN(output));
+            GValue item = G_VALUE_INIT;
+            while (gst_iterator_next(children, &item) == GST_ITERATOR_OK) {
+                auto *child = GST_ELEMENT(g_value_get_object(&item));
+                GstElementFactory *factory = gst_element_get_factory(child);
+                if (factory && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fakesink") == 0)
+                    fake = child;
+                g_value_reset(&item);
+            }
+            g_value_unset(&item);
+            gst_iterator_free(children);
+            blocked = fake != nullptr;
+        }
+        chain << output;
+        if (chain.contains(nullptr)) {
+            cleanup();
+            return;
+        }
+        GstElement *volume = chain.at(chain.size() - 2);
+        const bool playbackBlocked = blocked;
+        auto volumeRef = std::shared_ptr<GstElement>(GST_ELEMENT(gst_object_ref(volume)),
+                                                     [](GstElement *e) { gst_object_unref(e); });
+        onUiThread([shared, playbackBlocked, volumeRef] {
+            if (shared->closed || !shared->owner)
+                return;
+            RemoteMediaStream *stream = shared->owner->remoteMedia();
+            stream->addAudioTrack(playbackBlocked,
+                                  [volumeRef](bool muted) { g_object_set(volumeRef.get(), "mute", muted, nullptr); });
+            Q_EMIT shared->owner->remoteStream(stream);
+        });
+    } else {
+        qCWarning(lcRtc) << "ignoring a remote" << media << encoding << "track";
+        cleanup();
+        return;
+    }
+
+    for (GstElement *element : std::as_const(chain))
+        gst_bin_add(bin, element);
+    for (int i = 0; i + 1 < chain.size(); ++i)
+        gst_element_link(chain.at(i), chain.at(i + 1));
+    for (GstElement *element : std::as_const(chain))
+        gst_element_sync_state_with_parent(element);
+    GstPad *queueSink = gst_element_get_static_pad(chain.first(), "sink");
+    if (gst_pad_link(pad, queueSink) != GST_PAD_LINK_OK)
+        qCWarning(lcRtc) << "could not link a remote" << media << "track";
+    gst_object_unref(queueSink);
+
+    if (media == QLatin1String("video")) {
+        onUiThread([shared] {
+            if (shared->closed || !shared->owner)
+                return;
+            RemoteMediaStream *stream = shared->owner->remoteMedia();
+            stream->addVideoTrack();
+            Q_EMIT shared->owner->remoteStream(stream);
+        });
+    }
+}
+
+GstPeerConnection::GstPeerConnection(const PeerConnectionConfig &config, QObject *parent)
+    : PeerConnection(parent)
+{
+    ensureGstreamerInitialised();
+    m_shared->owner = this;
+    m_shared->audioOutput = config.audioOutput;
+    m_shared->pipeline = gst_pipeline_new(nullptr);
+    GstElement *webrtc = gst_element_factory_make("webrtcbin", nullptr);
+    m_shared->webrtc = GST_ELEMENT(gst_object_ref(webrtc));
+    gst_bin_add(GST_BIN(m_shared->pipeline), webrtc);
+    g_object_set(webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency", jitterBufferLatencyMs,
+                 nullptr);
+    configureIce(webrtc, config.iceServers);
+
+    g_signal_connect_data(
+        webrtc, "on-ice-candidate", G_CALLBACK(+[](GstElement *, guint mline, gchar *candidate, gpointer data) {
+            const SharedPtr shared = sharedOf(data);
+            const QString text = QString::fromUtf8(candidate);
+            onUiThread([shared, mline, text] {
+                if (!shared->closed && shared->owner)
+                    shared->owner->handleCandidate(int(mline), text);
+            });
+        }),
+        sharedData(m_shared), freeSharedClosure, GConnectFlags(0));
+    g_signal_connect_data(
+        webrtc, "notify::ice-gathering-state", G_CALLBACK(+[](GstElement *element, GParamSpec *, gpointer data) {
+            GstWebRTCICEGatheringState state = GST_WEBRTC_ICE_GATHERING_STATE_NEW;
+            g_object_get(element, "ice-gathering-state", &state, nullptr);
+            if (state != GST_WEBRTC_ICE_GATHERING_STATE_COMPLETE)
+                return;
+            const SharedPtr shared = sharedOf(data);
+            onUiThread([shared] {
+                if (!shared->closed && shared->owner)
+                    shared->owner->handleGatheringComplete();
+            });
+        }),
+        sharedData(m_shared), freeSharedClosure, GConnectFlags(0));
+    g_signal_connect_data(
+        webrtc, "notify::connection-state", G_CALLBACK(+[](GstElement *element, GParamSpec *, gpointer data) {
+            GstWebRTCPeerConnectionState state = GST_WEBRTC_PEER_CONNECTION_STATE_NEW;
+            g_object_get(element, "connection-state", &state, nullptr);
+            const QString name = enumNick(GST_TYPE_WEBRTC_PEER_CONNECTION_STATE, state);
+            const SharedPtr shared = sharedOf(data);
+            onUiThread([shared, name] {
+                if (!shared->closed && shared->owner)
+                    shared->owner->handleState(name);
+            });
+        }),
+        sharedData(m_shared), freeSharedClosure, GConnectFlags(0));
+    g_signal_connect_data(
+        webrtc, "pad-added", G_CALLBACK(+[](GstElement *, GstPad *pad, gpointer data) {
+            if (GST_PAD_DIRECTION(pad) == GST_PAD_SRC && !sharedOf(data)->closed)
+                linkRemotePad(sharedOf(data), pad);
+        }),
+        sharedData(m_shared), freeSharedClosure, GConnectFlags(0));
+
+    GstElement *rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin");
+    if (rtpbin) {
+        g_signal_connect_data(
+            rtpbin, "new-jitterbuffer",
+            G_CALLBACK(+[](GstElement *, GstElement *buffer, guint, guint ssrc, gpointer data) {
+                const SharedPtr &shared = sharedOf(data);
+                QMutexLocker lock(&shared->jitterBuffersMutex);
+                if (GstElement *old = shared->jitterBuffers.value(ssrc))
+                    gst_object_unref(old);
+                shared->jitterBuffers.insert(ssrc, GST_ELEMENT(gst_object_ref(buffer)));
+            }),
+            sharedData(m_shared), freeSharedClosure, GConnectFlags(0));
+        gst_object_unref(rtpbin);
+    }
+
+    // Data channels need the element READY, and they must exist before the offer.
+    if (gst_element_set_state(m_shared->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
+        qCWarning(lcRtc) << "the peer connection pipeline did not start";
+    m_rateClock.start();
+}
+
+GstPeerConnection::~GstPeerConnection()
+{
+    close();
+}
+
+RemoteMediaStream *GstPeerConnection::remoteMedia()
+{
+    // One stream carries all remote tracks, as the agent sends screen and sound as one stream.
+    if (!m_remote)
+        m_remote = new RemoteMediaStream(m_shared->video, this);
+    return m_remote;
+}
+
+RtpSender *GstPeerConnection::addTransceiver(MediaKind kind, TransceiverDirection direction)
+{
+    if (m_shared->closed)
+        return nullptr;
+    GstElement *webrtc = m_shared->webrtc;
+    const bool video = kind == MediaKind::Video;
+    if (video || direction == TransceiverDirection::RecvOnly) {
+        GstCaps *caps = gst_caps_from_string(video ? videoCodecPreferences : audioCodecPreferences);
+        GstWebRTCRTPTransceiver *transceiver = nullptr;
+        g_signal_emit_by_name(webrtc, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
+                              &transceiver);
+        gst_caps_unref(caps);
+        if (transceiver) {
+            // Retransmissions repair loss: without them large key frames arrive broken even on loopback.
+            g_object_set(transceiver, "do-nack", video ? TRUE : FALSE, nullptr);
+            gst_object_unref(transceiver);
+        }
+        if (video && direction == TransceiverDirection::SendRecv)
+            qCWarning(lcRtc) << "video is received only";
+        return nullptr;
+    }
+
+    // Send and receive audio: the sender's microphone feeds an app source.
+    GstElement *source = make("appsrc");
+    GstElement *convert = make("audioconvert");
+    GstElement *resample = make("audioresample");
+    GstElement *encoder = make("opusenc");
+    GstElement *payloader = make("rtpopuspay");
+    GstElement *filter = make("capsfilter");
+    if (!source || !convert || !resample || !encoder || !payloader || !filter)
+        return nullptr;
+    GstCaps *raw = gst_caps_from_string(QStringLiteral("audio/x-raw,format=S16LE,rate=%1,channels=1,layout=interleaved")
+                                            .arg(microphoneRate)
+                                            .toUtf8()
+                                            .constData());
+    g_object_set(source, "caps", raw, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, nullptr);
+    gst_caps_unref(raw);
+    g_object_set(payloader, "pt", guint(opusPayload), nullptr);
+    GstCaps *rtp = gst_caps_from_string(audioCodecPreferences);
+    g_object_set(filter, "caps", rtp, nullptr);
+    GstBin *bin = GST_BIN(m_shared->pipeline);
+    gst_bin_add_many(bin, source, convert, resample, encoder, payloader, filter, nullptr);
+    gst_element_link_many(source, convert, resample, encoder, payloader, filter, nullptr);
+    GstPad *sinkPad = gst_element_request_pad_simple(webrtc, "sink_%u");
+    GstPad *out = gst_element_get_static_pad(filter, "src");
+    gst_pad_link(out, sinkPad);
+    gst_object_unref(out);
+    GstWebRTCRTPTransceiver *transceiver = nullptr;
+    g_object_get(sinkPad, "transceiver", &transceiver, nullptr);
+    if (transceiver) {
+        g_object_set(transceiver, "direction", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_SENDRECV, "codec-preferences", rtp,
+                     nullptr);
+        gst_object_unref(transceiver);
+    }
+    gst_caps_unref(rtp);
+    gst_object_unref(sinkPad);
+    for (GstElement *element : {source, convert, resample, encoder, payloader, filter})
+        gst_element_sync_state_with_parent(element);
+
+    m_senders.push_back(std::make_unique<GstAudioSender>(source));
+    return m_senders.back().get();
+}
+
+DataChannel *GstPeerConnection::createDataChannel(const QString &label)
+{
+    if (m_shared->closed)
+        return nullptr;
+    GstStructure *options = gst_structure_new("options", "ordered", G_TYPE_BOOLEAN, TRUE, nullptr);
+    GstWebRTCDataChannel *channel = nullptr;
+    g_signal_emit_by_name(m_shared->webrtc, "create-data-channel", label.toUtf8().constData(), options, &channel);
+    gst_structure_free(options);
+    if (!channel) {
+        qCWarning(lcRtc) << "webrtcbin refused the data channel" << label;
+        return nullptr;
+    }
+    return new GstDataChannel(channel, m_shared, this);
+}
+
+QCoro::Task<std::optional<SessionDescription>> GstPeerConnection::createOffer(QString *error)
+{
+    return create(true, error);
+}
+
+QCoro::Task<std::optional<SessionDescription>> GstPeerConnection::createAnswer(QString *error)
+{
+    return create(false, error);
+}
+
+QCoro::Task<std::optional<SessionDescription>> GstPeerConnection::create(bool offer, QString *error)
+{
+    using Outcome = std::pair<QString, QString>; // (sdp, error)
+    if (m_shared->closed) {
+        if (error)
+            *error = QStringLiteral("The connection is closed");
+        co_return std::nullopt;
+    }
+    PendingResult<Outcome> result = pending(Outcome{QString(), QStringLiteral("The connection is closed")});
+    struct Request
+    {
+        PendingResult<Outcome> result;
+        bool offer;
+    };
+    // Never wait on a promise inside webrtcbin: the change function posts the outcome instead.
+    GstPromise *promise = gst_promise_new_with_change_func(
+        [](GstPromise *done, gpointer data) {
+            const auto *request = static_cast<Request *>(data);
+            const GstStructure *reply = gst_promise_get_reply(done);
+            QString failure = errorFrom(reply);
+            QString sdp;
+            GstWebRTCSessionDescription *description = nullptr;
+            const char *field = request->offer ? "offer" : "answer";
+            if (failure.isEmpty() && reply && gst_structure_has_field(reply, field)) {
+                gst_structure_get(reply, field, GST_TYPE_WEBRTC_SESSION_DESCRIPTION, &description, nullptr);
+                gchar *text = gst_sdp_message_as_text(description->sdp);
+                sdp = QString::fromUtf8(text);
+                g_free(text);
+                gst_webrtc_session_description_free(description);
+            } else if (failure.isEmpty()) {
+                failure = QStringLiteral("webrtcbin gave no %1").arg(QLatin1String(field));
+            }
+            const PendingResult<Outcome> outcome = request->result;
+            onUiThread([outcome, sdp, failure] { outcome.resolve(Outcome{sdp, failure}); });
+        },
+        new Request{result, offer}, [](gpointer data) { delete static_cast<Request *>(data); });
+    g_signal_emit_by_name(m_shared->webrtc, offer ? "create-offer" : "create-answer", nullptr, promise);
+    gst_promise_unref(promise);
+
+    const SharedPtr shared = m_shared;
+    Outcome outcome = co_await result;
+    if (shared->closed)
+        outcome = Outcome{QString(), QStringLiteral("The connection is closed")};
+    if (!outcome.second.isEmpty()) {
+        if (error)
+            *error = outcome.second;
+        co_return std::nullopt;
+    }
+    co_return SessionDescription{offer ? QStringLiteral("offer") : QStringLiteral("answer"), outcome.first};
+}
+
+QCoro::Task<QString> GstPeerConnection::setLocalDescription(SessionDescription description)
+{
+    return setDescription(true, std::move(description));
+}
+
+QCoro::Task<QString> GstPeerConnection::setRemoteDescription(SessionDescription description)
+{
+    return setDescription(false, std::move(description));
+}
+
+QCoro::Task<QString> GstPeerConnection::setDescription(bool local, SessionDescription description)
+{
+    if (m_shared->closed)
+        co_return QStringLiteral("The connection is closed");
+    GstWebRTCSDPType type;
+    if (description.type == QLatin1String("offer"))
+        type = GST_WEBRTC_SDP_TYPE_OFFER;
+    else if (description.type == QLatin1String("answer"))
+        type = GST_WEBRTC_SDP_TYPE_ANSWER;
+    else
+        co_return QStringLiteral("Unsupported description type \"%1\"").arg(description.type);
+    GstSDPMessage *message = nullptr;
+    gst_sdp_message_new_from_text(description.sdp.toUtf8().constData(), &message);
+    if (!message || gst_sdp_message_medias_len(message) == 0) {
+        if (message)
+            gst_sdp_message_free(message);
+        co_return QStringLiteral("The session description is not valid SDP");
+    }
+    // Candidates are announced as soon as the local description is applied; they need its mids.
+    (local ? m_localSdp : m_remoteSdp) = description.sdp;
+
+    PendingResult<QString> result = pending(QStringLiteral("The connection is closed"));
+    GstWebRTCSessionDescription *gstDescription = gst_webrtc_session_description_new(type, message);
+    GstPromise *promise = gst_promise_new_with_change_func(
+        [](GstPromise *done, gpointer data) {
+            const QString failure = errorFrom(gst_promise_get_reply(done));
+            const PendingResult<QString> outcome = *static_cast<PendingResult<QString> *>(data);
+            onUiThread([outcome, failure] { outcome.resolve(failure); });
+        },
+        new PendingResult<QString>(result), [](gpointer data) { delete static_cast<PendingResult<QString> *>(data); });
+    g_signal_emit_by_name(m_shared->webrtc, local ? "set-local-description" : "set-remote-description",
+                          gstDescription, promise);
+    gst_promise_unref(promise);
+    gst_webrtc_session_description_free(gstDescription);
+    const SharedPtr shared = m_shared;
+    const QString failure = co_await result;
+    co_return shared->closed ? QStringLiteral("The connection is closed") : failure;
+}
+
+QCoro::Task<QString> GstPeerConnection::addIceCandidate(QJsonObject candidateInit)
+{
+    if (m_shared->closed)
+        co_return QStringLiteral("The connection is closed");
+    const QString candidate = normalisedCandidate(candidateInit.value(QStringLiteral("candidate")).toString());
+    if (candidate.isEmpty())
+        co_return QString(); // the end of the remote candidates
+    if (m_remoteSdp.isEmpty())
+        co_return QStringLiteral("No remote description");
+    const int mline = candidateMLineIndex(candidateInit, m_remoteSdp);
+    if (mline < 0)
+        co_return QStringLiteral("The candidate names no media section of the remote description");
+    if (!candidate.startsWith(QLatin1String("candidate:")))
+        co_return QStringLiteral("Not an ICE candidate");
+    g_signal_emit_by_name(m_shared->webrtc, "add-ice-candidate", guint(mline), candidate.toUtf8().constData());
+    co_return QString();
+}
+
+QCoro::Task<StatsReport> GstPeerConnection::getStats()
+{
+    if (m_shared->closed)
+        co_return StatsReport{};
+    QPointer<GstPeerConnection> self(this);
+    PendingResult<QList<QVariantMap>> result = pending(QList<QVariantMap>());
+    GstPromise *promise = gst_promise_new_with_change_func(
+        [](GstPromise *done, gpointer data) {
+            const GstStructure *reply = gst_promise_get_reply(done);
+            const QList<QVariantMap> entries = reply ? statsEntries(reply) : QList<QVariantMap>();
+            const auto outcome = *static_cast<PendingResult<QList<QVariantMap>> *>(data);
+            onUiThread([outcome, entries] { outcome.resolve(entries); });
+        },
+        new PendingResult<QList<QVariantMap>>(result),
+        [](gpointer data) { delete static_cast<PendingResult<QList<QVariantMap>> *>(data); });
+    g_signal_emit_by_name(m_shared->webrtc, "get-stats", nullptr, promise);
+    gst_promise_unref(promise);
+
+    QList<QVariantMap> entries = co_await result;
+    if (!self || m_shared->closed)
+        co_return StatsReport{};
+    const double now = double(QDateTime::currentMSecsSinceEpoch());
+    for (QVariantMap &entry : entries)
+        entry.insert(QStringLiteral("timestamp"), now);
+    addVideoStats(entries);
+    co_return StatsReport{entries};
+}
+
+void GstPeerConnection::addVideoStats(QList<QVariantMap> &entries)
+{
+    // webrtcbin leaves gaps in its report: the frame counts and size come from the appsink, lost
+    // packets from the jitter buffer, codec names from the received caps.
+    QString selectedPair;
+    QHash<QString, QString> kindByCodec;
+    for (const QVariantMap &entry : std::as_const(entries)) {
+        if (entry.value(QStringLiteral("type")) == QLatin1String("transport"))
+            selectedPair = entry.value(QStringLiteral("selectedCandidatePairId")).toString();
+        if (entry.value(QStringLiteral("type")) == QLatin1String("inbound-rtp"))
+            kindByCodec.insert(entry.value(QStringLiteral("codecId")).toString(),
+                               entry.value(QStringLiteral("kind")).toString());
+    }
+    const quint64 frames = m_shared->video->framesDecoded;
+    if (m_rateClock.elapsed() >= 500) {
+        m_framesPerSecond = double(frames - m_rateFrames) * 1000.0 / double(m_rateClock.restart());
+        m_rateFrames = frames;
+    }
+    for (QVariantMap &entry : entries) {
+        const QString type = entry.value(QStringLiteral("type")).toString();
+        const QString id = entry.value(QStringLiteral("id")).toString();
+        if (type == QLatin1String("local-candidate") || type == QLatin1String("remote-candidate")) {
+            // webrtcbin 1.22 swaps the two types; the ids (which the pair refers to) are right.
+            if (id.startsWith(QLatin1String("ice-candidate-local")))
+                entry.insert(QStringLiteral("type"), QStringLiteral("local-candidate"));
+            else if (id.startsWith(QLatin1String("ice-candidate-remote")))
+                entry.insert(QStringLiteral("type"), QStringLiteral("remote-candidate"));
+        } else if (type == QLatin1String("candidate-pair") && id == selectedPair) {
+            // The transport only selects a pair whose checks succeeded and that was nominated.
+            entry.insert(QStringLiteral("nominated"), true);
+            entry.insert(QStringLiteral("state"), QStringLiteral("succeeded"));
+        } else if (type == QLatin1String("codec") && !entry.contains(QStringLiteral("mimeType"))) {
+            const QVariantMap codec = m_receivedCodecs.value(kindByCodec.value(id));
+            for (auto it = codec.cbegin(); it != codec.cend(); ++it)
+                entry.insert(it.key(), it.value());
+        } else if (type == QLatin1String("inbound-rtp")) {
+            GstElement *jitterBuffer = nullptr;
+            {
+                QMutexLocker lock(&m_shared->jitterBuffersMutex);
+                jitterBuffer = m_shared->jitterBuffers.value(entry.value(QStringLiteral("ssrc")).toUInt());
+                if (jitterBuffer)
+                    gst_object_ref(jitterBuffer);
+            }
+            if (jitterBuffer) {
+                GstStructure *stats = nullptr;
+                g_object_get(jitterBuffer, "stats", &stats, nullptr);
+                guint64 lost = 0;
+                if (stats && gst_structure_get_uint64(stats, "num-lost", &lost))
+                    entry.insert(QStringLiteral("packetsLost"), qlonglong(lost));
+                if (stats)
+                    gst_structure_free(stats);
+                gst_object_unref(jitterBuffer);
+            }
+            if (entry.value(QStringLiteral("kind")) != QLatin1String("video"))
+                continue;
+            entry.insert(QStringLiteral("framesDecoded"), qulonglong(frames));
+            if (frames > 0) {
+                entry.insert(QStringLiteral("frameWidth"), int(m_shared->video->frameWidth));
+                entry.insert(QStringLiteral("frameHeight"), int(m_shared->video->frameHeight));
+            }
+            if (m_framesPerSecond >= 0)
+                entry.insert(QStringLiteral("framesPerSecond"), m_framesPerSecond);
+        }
+    }
+}
+
+void GstPeerConnection::handleCandidate(int mline, const QString &candidate)
+{
+    Q_EMIT iceCandidate(rtc::candidateInit(mline, candidate, m_localSdp));
+}
+
+void GstPeerConnection::handleGatheringComplete()
+{
+    Q_EMIT iceCandidate(QJsonObject());
+}
+
+void GstPeerConnection::handleState(const QString &state)
+{
+    if (state == m_state)
+        return;
+    m_state = state;
+    Q_EMIT connectionStateChanged(state);
+}
+
+void GstPeerConnection::close()
+{
+    if (m_shared->closed)
+        return;
+    m_shared->closed = true;
+    m_state = QStringLiteral("closed");
+    m_shared->video->sink = nullptr;
+    for (auto &sender : m_senders)
+        sender->detach();
+    // Stopping joins the streaming threads, so nothing of ours runs on them afterwards.
+    gst_element_set_state(m_shared->pipeline, GST_STATE_NULL);
+    // The elements' callbacks hold the shared state, which holds the elements: drop our side here so
+    // both can go.
+    {
+        QMutexLocker lock(&m_shared->jitterBuffersMutex);
+        for (GstElement *buffer : std::as_const(m_shared->jitterBuffers))
+            gst_object_unref(buffer);
+        m_shared->jitterBuffers.clear();
+    }
+    gst_object_unref(std::exchange(m_shared->webrtc, nullptr));
+    gst_object_unref(std::exchange(m_shared->pipeline, nullptr));
+    const auto aborts = std::exchange(m_abortOnClose, {});
+    for (const auto &abort : aborts)
+        abort();
+}
+
+} // namespace
+
+std::unique_ptr<PeerConnection> createPeerConnection(const PeerConnectionConfig &config, QObject *parent)
+{
+    return std::make_unique<GstPeerConnection>(config, parent);
 }
 
 } // namespace korvane::rtc

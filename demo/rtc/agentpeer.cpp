@@ -610,6 +610,9 @@ void AgentPeerPrivate::teardown()
         gst_element_set_state(pipeline, GST_STATE_NULL);
         gst_object_unref(pipeline);
     }
+    // The element's callbacks hold the guard, which holds the element: drop our side so both can go.
+    if (guard->webrtc)
+        gst_object_unref(std::exchange(guard->webrtc, nullptr));
     pipeline = nullptr;
     webrtc = nullptr;
     videoSource = nullptr;

@@ -1,0 +1,96 @@
+#include "console/media-rtc/icecandidate.h"
+
+#include <QTest>
+
+using namespace korvane::rtc;
+
+namespace {
+
+// Two bundled sections with their own fragments, a data section inheriting the session's fragment.
+const QString sdp = QStringLiteral(
+    "v=0\r\n"
+    "o=- 1 0 IN IP4 0.0.0.0\r\n"
+    "s=-\r\n"
+    "t=0 0\r\n"
+    "a=ice-ufrag:sessionFrag\r\n"
+    "a=group:BUNDLE video0 audio1 application2\r\n"
+    "m=video 9 UDP/TLS/RTP/SAVPF 96\r\n"
+    "a=ice-ufrag:videoFrag\r\n"
+    "a=mid:video0\r\n"
+    "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
+    "a=mid:audio1\r\n"
+    "a=ice-ufrag:audioFrag\r\n"
+    "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\n"
+    "a=mid:application2\r\n");
+
+const QString hostCandidate = QStringLiteral("candidate:1 1 UDP 2015363327 127.0.0.1 40000 typ host");
+
+} // namespace
+
+class TestIceCandidate : public QObject
+{
+    Q_OBJECT
+
+private Q_SLOTS:
+    void fillsFromTheSdp_data()
+    {
+        QTest::addColumn<int>("mline");
+        QTest::addColumn<QString>("candidate");
+        QTest::addColumn<QString>("sdp");
+        QTest::addColumn<QString>("mid");       // "" = left out
+        QTest::addColumn<QString>("fragment");  // "" = left out
+
+        QTest::newRow("section's own fragment") << 0 << hostCandidate << sdp << "video0" << "videoFrag";
+        QTest::newRow("fragment after the mid") << 1 << hostCandidate << sdp << "audio1" << "audioFrag";
+        QTest::newRow("session fragment inherited") << 2 << hostCandidate << sdp << "application2"
+                                                    << "sessionFrag";
+        QTest::newRow("a= prefix dropped") << 0 << QString(QStringLiteral("a=") + hostCandidate) << sdp << "video0"
+                                           << "videoFrag";
+        QTest::newRow("m-line beyond the SDP") << 3 << hostCandidate << sdp << "" << "";
+        QTest::newRow("no SDP yet") << 0 << hostCandidate << QString() << "" << "";
+        QTest::newRow("bare line endings") << 1 << hostCandidate << QString(sdp).remove(QLatin1Char('\r'))
+                                           << "audio1" << "audioFrag";
+    }
+
+    void fillsFromTheSdp()
+    {
+        QFETCH(int, mline);
+        QFETCH(QString, candidate);
+        QFETCH(QString, sdp);
+        QFETCH(QString, mid);
+        QFETCH(QString, fragment);
+
+        const QJsonObject init = candidateInit(mline, candidate, sdp);
+        QCOMPARE(init.value(QStringLiteral("candidate")).toString(), hostCandidate);
+        QCOMPARE(init.value(QStringLiteral("sdpMLineIndex")).toInt(-1), mline);
+        QCOMPARE(init.contains(QStringLiteral("sdpMid")), !mid.isEmpty());
+        QCOMPARE(init.value(QStringLiteral("sdpMid")).toString(), mid);
+        QCOMPARE(init.contains(QStringLiteral("usernameFragment")), !fragment.isEmpty());
+        QCOMPARE(init.value(QStringLiteral("usernameFragment")).toString(), fragment);
+    }
+
+    void findsTheMLineOfARemoteCandidate_data()
+    {
+        QTest::addColumn<QJsonObject>("init");
+        QTest::addColumn<int>("mline");
+
+        QTest::newRow("index wins") << QJsonObject{{"sdpMLineIndex", 1}, {"sdpMid", "video0"}} << 1;
+        QTest::newRow("mid only") << QJsonObject{{"sdpMid", "application2"}} << 2;
+        QTest::newRow("null index falls back to mid")
+            << QJsonObject{{"sdpMLineIndex", QJsonValue::Null}, {"sdpMid", "audio1"}} << 1;
+        QTest::newRow("unknown mid") << QJsonObject{{"sdpMid", "nope"}} << -1;
+        QTest::newRow("index out of range") << QJsonObject{{"sdpMLineIndex", 7}} << -1;
+        QTest::newRow("negative index") << QJsonObject{{"sdpMLineIndex", -1}} << -1;
+        QTest::newRow("neither") << QJsonObject{{"candidate", hostCandidate}} << -1;
+    }
+
+    void findsTheMLineOfARemoteCandidate()
+    {
+        QFETCH(QJsonObject, init);
+        QFETCH(int, mline);
+        QCOMPARE(candidateMLineIndex(init, sdp), mline);
+    }
+};
+
+QTEST_GUILESS_MAIN(TestIceCandidate)
+#include "tst_icecandidate.moc"
