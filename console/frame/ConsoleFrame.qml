@@ -128,6 +128,9 @@ Rectangle {
                 function show() {
                     if (frameModel.currentSection === "vms" && frameModel.store) {
                         setSource("qrc:/KorvaneTeam/Workstations/VirtualMachinesSection.qml", { store: frameModel.store });
+                    } else if (frameModel.currentSection === "live" && frameModel.store) {
+                        setSource("qrc:/KorvaneTeam/Live/LiveMonitoringSection.qml",
+                                  { api: consoleFrame.api, store: frameModel.store, context: consoleFrame.context });
                     } else {
                         setSource("qrc:/KorvaneTeam/Ui/PlaceholderPage.qml", {
                             heading: frameModel.currentLabel,

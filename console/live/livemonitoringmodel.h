@@ -26,6 +26,9 @@ class LiveMonitoringModel : public QObject {
     Q_PROPERTY(bool equalGrid READ equalGrid WRITE setEqualGrid NOTIFY pageChanged)
     Q_PROPERTY(int pageCount READ pageCount NOTIFY pageChanged)
     Q_PROPERTY(QStringList pageIds READ pageIds NOTIFY pageChanged)
+    /// The page split for the layout: the large top row (featured layout only) and the rest.
+    Q_PROPERTY(QStringList featuredIds READ featuredIds NOTIFY pageChanged)
+    Q_PROPERTY(QStringList gridIds READ gridIds NOTIFY pageChanged)
     Q_PROPERTY(bool pagerShown READ pagerShown NOTIFY pageChanged)
     Q_PROPERTY(QString pagerText READ pagerText NOTIFY pageChanged)
     Q_PROPERTY(QString layout READ layout NOTIFY pageChanged)
@@ -52,6 +55,8 @@ public:
     void setEqualGrid(bool on);
     int pageCount() const { return m_view.pageCount; }
     QStringList pageIds() const { return m_view.ids; }
+    QStringList featuredIds() const { return m_view.layout == QLatin1String("featured") ? m_view.ids.mid(0, 2) : QStringList(); }
+    QStringList gridIds() const { return m_view.layout == QLatin1String("featured") ? m_view.ids.mid(2) : m_view.ids; }
     bool pagerShown() const { return m_view.pagerShown; }
     QString pagerText() const { return m_view.pagerText; }
     QString layout() const { return m_view.layout; }

@@ -62,6 +62,15 @@ void StreamWindowModel::setVmId(const QString &vmId)
     Q_EMIT configChanged();
 }
 
+void StreamWindowModel::setVideoOutput(QObject *output)
+{
+    if (m_videoOutput == output)
+        return;
+    m_videoOutput = output;
+    setVideoSink(output ? output->property("videoSink").value<QVideoSink *>() : nullptr);
+    Q_EMIT configChanged();
+}
+
 void StreamWindowModel::setVideoSink(QVideoSink *sink)
 {
     if (m_sink == sink)

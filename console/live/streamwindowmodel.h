@@ -23,7 +23,8 @@ class StreamWindowModel : public QObject {
     QML_ELEMENT
     Q_PROPERTY(korvane::ApiClient *api READ api WRITE setApi NOTIFY configChanged REQUIRED)
     Q_PROPERTY(QString vmId READ vmId WRITE setVmId NOTIFY configChanged REQUIRED)
-    Q_PROPERTY(QVideoSink *videoSink READ videoSink WRITE setVideoSink NOTIFY configChanged)
+    /// The view's VideoOutput; its sink receives the decoded frames.
+    Q_PROPERTY(QObject *videoOutput READ videoOutput WRITE setVideoOutput NOTIFY configChanged)
     Q_PROPERTY(korvane::live::ViewingSessionController *controller READ controller NOTIFY configChanged)
     Q_PROPERTY(QString mediaState READ mediaState NOTIFY mediaStateChanged)
     Q_PROPERTY(bool audioPermitted READ audioPermitted NOTIFY ticketChanged)
@@ -52,6 +53,8 @@ public:
     QString vmId() const { return m_vmId; }
     void setVmId(const QString &vmId);
     QVideoSink *videoSink() const { return m_sink; }
+    QObject *videoOutput() const { return m_videoOutput; }
+    void setVideoOutput(QObject *output);
     void setVideoSink(QVideoSink *sink);
     ViewingSessionController *controller() const { return m_controller; }
 
@@ -126,6 +129,7 @@ private:
     QPointer<ApiClient> m_api;
     QString m_vmId;
     QPointer<QVideoSink> m_sink;
+    QPointer<QObject> m_videoOutput;
     ViewingSessionController *m_controller = nullptr;
     WorkstationStore *m_reader = nullptr;
     std::unique_ptr<MonitorHub> m_hub;

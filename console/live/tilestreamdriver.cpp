@@ -61,6 +61,15 @@ void TileStreamDriver::setActive(bool active)
     }
 }
 
+void TileStreamDriver::setVideoOutput(QObject *output)
+{
+    if (m_videoOutput == output)
+        return;
+    m_videoOutput = output;
+    setVideoSink(output ? output->property("videoSink").value<QVideoSink *>() : nullptr);
+    Q_EMIT videoSinkChanged();
+}
+
 void TileStreamDriver::setVideoSink(QVideoSink *sink)
 {
     if (m_sink == sink)

@@ -28,7 +28,8 @@ class TileStreamDriver : public QObject {
     Q_PROPERTY(QString vmId READ vmId WRITE setVmId NOTIFY vmIdChanged)
     /// The tile is viewing and its workstation is connected.
     Q_PROPERTY(bool active READ active WRITE setActive NOTIFY activeChanged)
-    Q_PROPERTY(QVideoSink *videoSink READ videoSink WRITE setVideoSink NOTIFY videoSinkChanged)
+    /// The view's VideoOutput; its sink receives the decoded frames.
+    Q_PROPERTY(QObject *videoOutput READ videoOutput WRITE setVideoOutput NOTIFY videoSinkChanged)
     /// "idle", "connecting", "connected" or "failed".
     Q_PROPERTY(QString mediaState READ mediaState NOTIFY mediaStateChanged)
     Q_PROPERTY(QVariantMap stats READ statsVariant NOTIFY statsChanged)
@@ -51,6 +52,8 @@ public:
     bool active() const { return m_active; }
     void setActive(bool active);
     QVideoSink *videoSink() const { return m_sink; }
+    QObject *videoOutput() const { return m_videoOutput; }
+    void setVideoOutput(QObject *output);
     void setVideoSink(QVideoSink *sink);
 
     QString mediaState() const { return m_mediaState; }
@@ -109,6 +112,7 @@ private:
     QString m_vmId;
     bool m_active = false;
     QPointer<QVideoSink> m_sink;
+    QPointer<QObject> m_videoOutput;
     QPointer<rtc::MediaStream> m_stream;
     MediaEnvironment m_environment;
     bool m_environmentSet = false;
