@@ -1,0 +1,209 @@
+// The Live Monitoring section and the stream window offscreen in the Material style, over the demo
+// estate; any QML warning fails a test. No tile starts viewing here: media is tested elsewhere.
+
+#include "console/core/windowcontext.h"
+#include "console/live/livemonitoringmodel.h"
+#include "console/ui/theme.h"
+#include "demo/viewing/viewingservice.h"
+#include "tests/integration/demofixture.h"
+
+#include <QQmlEngine>
+#include <QQmlEngineExtensionPlugin>
+#include <QQuickItem>
+#include <QQuickStyle>
+#include <QQuickView>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_CorePlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_NetPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_UiPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_WorkstationsPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_LivePlugin)
+
+using namespace korvane;
+
+namespace {
+
+struct Host {
+    test::DemoFixture demo;
+    std::unique_ptr<ApiClient> api = demo.client();
+    QTemporaryDir dir;
+    LocalSettings settings{dir.filePath(QStringLiteral("settings.ini"))};
+    WindowStore windowStore;
+    std::unique_ptr<WindowLocation> location;
+    std::unique_ptr<WindowContext> context;
+    std::unique_ptr<WorkstationStore> store;
+    QQuickView view;
+
+    explicit Host(const QString &address = QStringLiteral("korvaneteam://app/live"))
+    {
+        if (!test::DemoFixture::signIn(*api, demo.settings.administrator))
+            qFatal("sign-in failed");
+        location = std::make_unique<WindowLocation>(QUrl(address));
+        context = std::make_unique<WindowContext>(location.get(), &windowStore, &settings, nullptr);
+        view.engine()->addImportPath(QStringLiteral("qrc:/"));
+        view.setResizeMode(QQuickView::SizeRootObjectToView);
+        view.resize(1280, 800);
+    }
+
+    QString vmId(const QString &name)
+    {
+        for (qsizetype i = 0; i < demo.server->estate().size(); ++i) {
+            if (demo.server->estate().at(i).name == name)
+                return demo.server->estate().at(i).id;
+        }
+        return {};
+    }
+
+    bool load(const QString &file, const QVariantMap &properties)
+    {
+        view.setInitialProperties(properties);
+        view.setSource(QUrl(QStringLiteral("qrc:/KorvaneTeam/Live/") + file));
+        if (view.status() != QQuickView::Ready) {
+            for (const QQmlError &error : view.errors())
+                qWarning().noquote() << error.toString();
+            return false;
+        }
+        view.show();
+        return QTest::qWaitForWindowExposed(&view);
+    }
+
+    bool openSection()
+    {
+        store = std::make_unique<WorkstationStore>(api.get());
+        store->start();
+        if (!QTest::qWaitFor([this] { return store->loaded(); }, 10000))
+            return false;
+        return load(QStringLiteral("LiveMonitoringSection.qml"),
+                    {{"api", QVariant::fromValue(api.get())},
+                     {"store", QVariant::fromValue(store.get())},
+                     {"context", QVariant::fromValue(context.get())}});
+    }
+
+    live::LiveMonitoringModel *model() const
+    {
+        return view.rootObject()->property("model").value<live::LiveMonitoringModel *>();
+    }
+
+    /// Visible items showing exactly this text.
+    int shown(const QString &text) const
+    {
+        int found = 0;
+        for (QQuickItem *item : allItems(view.rootObject())) {
+            if (item->property("text").toString() != text || !visibleUpwards(item))
+                continue;
+            // A control and the label inside it are one text on the screen.
+            bool inner = false;
+            for (QQuickItem *up = item->parentItem(); up && !inner; up = up->parentItem())
+                inner = up->property("text").toString() == text;
+            found += inner ? 0 : 1;
+        }
+        return found;
+    }
+    /// Every item on the screen: delegates are items of the scene, not QObject children.
+    static QList<QQuickItem *> allItems(QQuickItem *root)
+    {
+        QList<QQuickItem *> items{root};
+        for (qsizetype i = 0; i < items.size(); ++i)
+            items += items.at(i)->childItems();
+        return items;
+    }
+    static bool visibleUpwards(QQuickItem *item)
+    {
+        for (; item; item = item->parentItem()) {
+            if (!item->isVisible() || item->opacity() == 0)
+                return false;
+        }
+        return true;
+    }
+};
+
+} // namespace
+
+class LiveViewsTest : public QObject {
+    Q_OBJECT
+
+private Q_SLOTS:
+    void initTestCase()
+    {
+        QQuickStyle::setStyle(QStringLiteral("Material"));
+        Theme::setInstance(&m_theme);
+    }
+    void init() { QTest::failOnWarning(QRegularExpression(QStringLiteral(".*"))); }
+
+    void gridShowsConnectedFirstAndPages()
+    {
+        Host host;
+        QVERIFY(host.openSection());
+        QCOMPARE(host.shown(QStringLiteral("Live Monitoring")), 1);
+        // The administrator's organisation has six connected workstations; the first page shows five,
+        // each offering "Start viewing" and naming whom it notifies.
+        QTRY_COMPARE(host.shown(QStringLiteral("Start viewing")), 5);
+        QCOMPARE(host.shown(QStringLiteral("Notifies Aisha Rahman")), 1);
+        QCOMPARE(host.shown(QStringLiteral("1–5 of 12")), 1);
+        QCOMPARE(host.shown(QStringLiteral("Equal grid")), 1);
+        QCOMPARE(host.model()->layout(), QStringLiteral("featured"));
+
+        host.model()->nextPage();
+        QTRY_COMPARE(host.shown(QStringLiteral("6–10 of 12")), 1);
+        QTRY_COMPARE(host.shown(QStringLiteral("Start viewing")), 1);
+        QCOMPARE(host.shown(QStringLiteral("Offline")), 2); // the badge and the placeholder of KT-OPS-02
+
+        host.model()->setPageSize(4);
+        QTRY_COMPARE(host.shown(QStringLiteral("1–4 of 12")), 1);
+        QCOMPARE(host.shown(QStringLiteral("Equal grid")), 0);
+        QCOMPARE(host.shown(QStringLiteral("VIEW ONLY")), 4);
+    }
+
+    void tabsOpenAndClose()
+    {
+        Host host;
+        QVERIFY(host.openSection());
+        host.model()->setMode(QStringLiteral("tabs"));
+        QTRY_COMPARE(host.shown(QStringLiteral("No VMs open")), 1);
+        QCOMPARE(host.shown(QStringLiteral("Open VM")), 1);
+        host.model()->openTab(host.vmId(QStringLiteral("KT-ENG-02")));
+        QTRY_COMPARE(host.shown(QStringLiteral("No VMs open")), 0);
+        QCOMPARE(host.shown(QStringLiteral("Start viewing")), 1);
+        QVERIFY(host.shown(QStringLiteral("KT-ENG-02")) >= 2); // the tab and the large tile
+        QCOMPARE(host.settings.value(LocalSettings::LiveOpenTabs),
+                 QStringLiteral("[\"%1\"]").arg(host.vmId(QStringLiteral("KT-ENG-02"))));
+    }
+
+    void streamWindowRefused()
+    {
+        Host probe; // only for the ids
+        const QString vm = probe.vmId(QStringLiteral("KT-ENG-01"));
+        Host host(QStringLiteral("korvaneteam://app/live?view=stream&vmId=%1&vmName=KT-ENG-01&employee=Aisha%20Rahman")
+                      .arg(vm));
+        host.demo.server->viewing().setTicketsRefused(vm, true);
+        QVERIFY(host.load(QStringLiteral("StreamWindowRoot.qml"),
+                          {{"api", QVariant::fromValue(host.api.get())},
+                           {"context", QVariant::fromValue(host.context.get())}}));
+        QTRY_COMPARE(host.shown(QStringLiteral("Not authorized")), 1);
+        QCOMPARE(host.shown(QStringLiteral("The agent on this VM refused the viewing session.")), 1);
+        QCOMPARE(host.shown(QStringLiteral("Retry")), 1);
+        QCOMPARE(host.shown(QStringLiteral("Not connected")), 1);
+        QCOMPARE(host.shown(QStringLiteral("Aisha Rahman")), 1);
+        QCOMPARE(host.shown(QStringLiteral("Exit Stream")), 1);
+    }
+
+    void streamWindowWithoutWorkstation()
+    {
+        Host host(QStringLiteral("korvaneteam://app/live?view=stream"));
+        QVERIFY(host.load(QStringLiteral("StreamWindowRoot.qml"),
+                          {{"api", QVariant::fromValue(host.api.get())},
+                           {"context", QVariant::fromValue(host.context.get())}}));
+        QCOMPARE(host.shown(QStringLiteral("No VM specified for this view.")), 1);
+        QCOMPARE(host.shown(QStringLiteral("Exit Stream")), 0);
+        QVERIFY(host.demo.server->viewing().stops().isEmpty());
+    }
+
+private:
+    Theme m_theme{nullptr, false};
+};
+
+QTEST_MAIN(LiveViewsTest)
+#include "tst_live_views.moc"
