@@ -46,6 +46,23 @@ demo::SeededLogin loginOf(const demo::DemoSettings &settings, const QString &who
     return settings.superAdministrator;
 }
 
+/// Builds a page of the Frame module at 1280×800 inside `window`; nothing (after a warning) when it fails.
+std::unique_ptr<QObject> createPage(QQmlEngine &engine, QQuickWindow &window, const QString &file,
+                                    QVariantMap properties)
+{
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/KorvaneTeam/Frame/") + file));
+    properties.insert(QStringLiteral("width"), 1280);
+    properties.insert(QStringLiteral("height"), 800);
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
+    if (!root) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return root;
+    }
+    qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
+    return root;
+}
+
 /// The signed-in console page offscreen, for one administrator, starting at one address.
 struct SignedInConsole {
     QTemporaryDir dir;
@@ -69,19 +86,12 @@ struct SignedInConsole {
             return;
         session.setApi(api.get());
         session.adminSignedIn();
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/KorvaneTeam/Frame/ConsoleFrame.qml")));
-        root.reset(component.createWithInitialProperties({{"session", QVariant::fromValue(&session)},
-                                                          {"context", QVariant::fromValue(&context)},
-                                                          {"api", QVariant::fromValue(api.get())},
-                                                          {"width", 1280},
-                                                          {"height", 800}}));
-        if (!root) {
-            qWarning("%s", qPrintable(component.errorString()));
-            return;
-        }
-        qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
-        frame = qvariant_cast<FrameViewModel *>(root->property("frame"));
+        root = createPage(engine, window, QStringLiteral("ConsoleFrame.qml"),
+                          {{"session", QVariant::fromValue(&session)},
+                           {"context", QVariant::fromValue(&context)},
+                           {"api", QVariant::fromValue(api.get())}});
+        if (root)
+            frame = qvariant_cast<FrameViewModel *>(root->property("frame"));
     }
 
     QStringList visibleIds() const
@@ -154,17 +164,8 @@ struct ConsolePage {
         if (!test::DemoFixture::signIn(*api, login))
             return;
         api->markHadSession();
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/KorvaneTeam/Frame/ConsoleRoot.qml")));
-        root.reset(component.createWithInitialProperties({{"context", QVariant::fromValue(&context)},
-                                                          {"api", QVariant::fromValue(api.get())},
-                                                          {"width", 1280},
-                                                          {"height", 800}}));
-        if (!root) {
-            qWarning("%s", qPrintable(component.errorString()));
-            return;
-        }
-        qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
+        root = createPage(engine, window, QStringLiteral("ConsoleRoot.qml"),
+                          {{"context", QVariant::fromValue(&context)}, {"api", QVariant::fromValue(api.get())}});
     }
 
     QStringList texts() const
