@@ -124,13 +124,22 @@ Rectangle {
                 objectName: "sectionView"
                 anchors.fill: parent
 
+                // The sections built so far, by id, with which of `api`, `store` and `context` each page
+                // takes; every other section shows a placeholder naming it.
+                readonly property var pages: ({
+                    vms: { url: "qrc:/KorvaneTeam/Workstations/VirtualMachinesSection.qml", takes: ["store"] },
+                    live: { url: "qrc:/KorvaneTeam/Live/LiveMonitoringSection.qml", takes: ["api", "store", "context"] }
+                })
+
                 // A new view at every change: sections keep no state when left.
                 function show() {
-                    if (frameModel.currentSection === "vms" && frameModel.store) {
-                        setSource("qrc:/KorvaneTeam/Workstations/VirtualMachinesSection.qml", { store: frameModel.store });
-                    } else if (frameModel.currentSection === "live" && frameModel.store) {
-                        setSource("qrc:/KorvaneTeam/Live/LiveMonitoringSection.qml",
-                                  { api: consoleFrame.api, store: frameModel.store, context: consoleFrame.context });
+                    const page = pages[frameModel.currentSection];
+                    if (page && frameModel.store) {
+                        const offered = { api: consoleFrame.api, store: frameModel.store, context: consoleFrame.context };
+                        const given = {};
+                        for (const name of page.takes)
+                            given[name] = offered[name];
+                        setSource(page.url, given);
                     } else {
                         setSource("qrc:/KorvaneTeam/Ui/PlaceholderPage.qml", {
                             heading: frameModel.currentLabel,

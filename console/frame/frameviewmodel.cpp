@@ -33,7 +33,20 @@ void FrameViewModel::setApi(ApiClient *api)
         return;
     m_api = api;
     m_access->setApi(api);
+    delete m_hub;
+    m_hub = nullptr;
+    if (m_api) {
+        m_hub = new MonitorHub(m_api, this);
+        m_hub->setTimings(m_hubTimings);
+    }
     Q_EMIT apiChanged();
+}
+
+void FrameViewModel::setHubTimings(const HubTimings &timings)
+{
+    m_hubTimings = timings;
+    if (m_hub)
+        m_hub->setTimings(timings);
 }
 
 void FrameViewModel::setLocation(WindowLocation *location)
@@ -75,7 +88,7 @@ void FrameViewModel::componentComplete()
 void FrameViewModel::start()
 {
     ++m_generation;
-    m_store = new WorkstationStore(m_api, nullptr, this);
+    m_store = new WorkstationStore(m_api, m_hub, this);
     Q_EMIT storeChanged();
     m_store->start();
     m_access->reload();

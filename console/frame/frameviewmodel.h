@@ -3,6 +3,7 @@
 #include "console/access/sectionaccess.h"
 #include "console/core/windowlocation.h"
 #include "console/net/apiclient.h"
+#include "console/net/monitorhub.h"
 #include "console/workstations/workstationstore.h"
 
 #include <QObject>
@@ -69,6 +70,10 @@ public:
     void setSignedIn(bool signedIn);
 
     WorkstationStore *store() const { return m_store; }
+    /// The hub the store's status subscription (and anything else of this console) connects through.
+    MonitorHub *hub() const { return m_hub; }
+    /// For tests: shorter hub clocks for every connection opened from now on.
+    void setHubTimings(const HubTimings &timings);
     SectionAccess *access() const { return m_access; }
     QString currentSection() const { return m_section; }
     QString currentLabel() const;
@@ -124,6 +129,8 @@ private:
     QPointer<WindowLocation> m_location;
     SectionAccess *m_access = nullptr;
     WorkstationStore *m_store = nullptr;
+    MonitorHub *m_hub = nullptr;
+    HubTimings m_hubTimings;
     QTimer m_pollTimer;
     quint64 m_generation = 0;
     bool m_signedIn = false;

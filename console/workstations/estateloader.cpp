@@ -36,7 +36,6 @@ ApiError errorOf(const ApiResponse &response)
 bool appendPage(const QJsonObject &page, QList<WorkstationRecord> &records)
 {
     const QJsonArray items = page.value(QStringLiteral("items")).toArray();
-    records.reserve(records.size() + items.size());
     for (const QJsonValue &item : items)
         records.append(recordFromServer(item.toObject()));
     return !items.isEmpty();
@@ -62,6 +61,9 @@ QCoro::Task<EstateLoad> loadEstate(QPointer<ApiClient> api)
     }
     const QJsonObject firstPage = QJsonDocument::fromJson(first.body).object();
     const PagePlan plan = planPages(firstPage);
+    // One allocation for the whole estate: growing page by page would copy every record read so far
+    // at each page. The figure comes from the server, so it is only a hint with a ceiling.
+    result.records.reserve(qsizetype(std::min<qint64>(qint64(plan.pageCount) * plan.pageSize, 250000)));
     bool more = appendPage(firstPage, result.records);
     for (int page = 2; more && page <= plan.pageCount; ++page) {
         const ApiResponse answer = co_await api->apiRequest(pagePath(page, plan.pageSize));

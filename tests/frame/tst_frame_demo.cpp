@@ -7,6 +7,9 @@
 #include "console/workstations/workstationstore.h"
 #include "tests/integration/demofixture.h"
 
+#include <QElapsedTimer>
+#include <QNetworkCookie>
+#include <QNetworkCookieJar>
 #include <QQmlComponent>
 #include <QQmlContext>
 #include <QQmlEngine>
@@ -14,6 +17,7 @@
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickWindow>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -42,6 +46,23 @@ demo::SeededLogin loginOf(const demo::DemoSettings &settings, const QString &who
     return settings.superAdministrator;
 }
 
+/// Builds a page of the Frame module at 1280×800 inside `window`; nothing (after a warning) when it fails.
+std::unique_ptr<QObject> createPage(QQmlEngine &engine, QQuickWindow &window, const QString &file,
+                                    QVariantMap properties)
+{
+    engine.addImportPath(QStringLiteral("qrc:/"));
+    QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/KorvaneTeam/Frame/") + file));
+    properties.insert(QStringLiteral("width"), 1280);
+    properties.insert(QStringLiteral("height"), 800);
+    std::unique_ptr<QObject> root(component.createWithInitialProperties(properties));
+    if (!root) {
+        qWarning("%s", qPrintable(component.errorString()));
+        return root;
+    }
+    qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
+    return root;
+}
+
 /// The signed-in console page offscreen, for one administrator, starting at one address.
 struct SignedInConsole {
     QTemporaryDir dir;
@@ -65,19 +86,12 @@ struct SignedInConsole {
             return;
         session.setApi(api.get());
         session.adminSignedIn();
-        engine.addImportPath(QStringLiteral("qrc:/"));
-        QQmlComponent component(&engine, QUrl(QStringLiteral("qrc:/KorvaneTeam/Frame/ConsoleFrame.qml")));
-        root.reset(component.createWithInitialProperties({{"session", QVariant::fromValue(&session)},
-                                                          {"context", QVariant::fromValue(&context)},
-                                                          {"api", QVariant::fromValue(api.get())},
-                                                          {"width", 1280},
-                                                          {"height", 800}}));
-        if (!root) {
-            qWarning("%s", qPrintable(component.errorString()));
-            return;
-        }
-        qobject_cast<QQuickItem *>(root.get())->setParentItem(window.contentItem());
-        frame = qvariant_cast<FrameViewModel *>(root->property("frame"));
+        root = createPage(engine, window, QStringLiteral("ConsoleFrame.qml"),
+                          {{"session", QVariant::fromValue(&session)},
+                           {"context", QVariant::fromValue(&context)},
+                           {"api", QVariant::fromValue(api.get())}});
+        if (root)
+            frame = qvariant_cast<FrameViewModel *>(root->property("frame"));
     }
 
     QStringList visibleIds() const
@@ -96,6 +110,71 @@ struct SignedInConsole {
         QQmlExpression expression(qmlContext(root.get()), root.get(), QStringLiteral("chooseSection('%1')").arg(id));
         expression.evaluate();
     }
+};
+
+
+/// Every visible text item under `item`, depth first.
+void collectTexts(QQuickItem *item, QStringList &texts)
+{
+    if (!item || !item->isVisible())
+        return;
+    const QVariant text = item->property("text");
+    if (text.isValid() && !text.toString().isEmpty())
+        texts << text.toString();
+    for (QQuickItem *child : item->childItems())
+        collectTexts(child, texts);
+}
+
+/// The texts of the table row whose texts include `name` (a workstation's unique name), or nothing
+/// while no row shows it.
+QStringList rowTexts(QQuickItem *table, const QString &name)
+{
+    auto *content = table ? qvariant_cast<QQuickItem *>(table->property("contentItem")) : nullptr;
+    if (!content)
+        return {};
+    for (QQuickItem *row : content->childItems()) {
+        QStringList texts;
+        collectTexts(row, texts);
+        if (texts.contains(name))
+            return texts;
+    }
+    return {};
+}
+
+/// The whole console page (sign-in screen or frame) for a client whose sign-in is already known.
+struct ConsolePage {
+    QTemporaryDir dir;
+    LocalSettings settings{dir.filePath(QStringLiteral("settings.ini"))};
+    Theme theme{&settings, false};
+    WindowLocation location{QUrl(QStringLiteral("korvaneteam://app/vms"))};
+    WindowStore windowStore;
+    WindowContext context{&location, &windowStore, &settings, nullptr};
+    QQmlEngine engine;
+    QQuickWindow window;
+    std::unique_ptr<QObject> root;
+
+    MemorySecretStore secrets;
+    std::unique_ptr<ApiClient> api;
+
+    /// Signs in as `login` first, as an earlier run of the program would have.
+    ConsolePage(const test::DemoFixture &demo, const demo::SeededLogin &login)
+        : api(std::make_unique<ApiClient>(demo.serverSettings(), &settings, &secrets))
+    {
+        Theme::setInstance(&theme);
+        if (!test::DemoFixture::signIn(*api, login))
+            return;
+        api->markHadSession();
+        root = createPage(engine, window, QStringLiteral("ConsoleRoot.qml"),
+                          {{"context", QVariant::fromValue(&context)}, {"api", QVariant::fromValue(api.get())}});
+    }
+
+    QStringList texts() const
+    {
+        QStringList all;
+        collectTexts(qobject_cast<QQuickItem *>(root.get()), all);
+        return all;
+    }
+    FrameViewModel *frame() const { return root->findChild<FrameViewModel *>(); }
 };
 
 } // namespace
@@ -186,6 +265,96 @@ private Q_SLOTS:
         console.frame->poll();
         QTest::qWait(200);
         QVERIFY(calls.paths.isEmpty());
+    }
+
+    void anAgentsChangeReachesItsTableRow()
+    {
+        test::DemoFixture demo;
+        SignedInConsole console(demo, demo.settings.superAdministrator, "/vms");
+        QVERIFY(console.frame);
+        WorkstationStore *store = console.frame->store();
+        QTRY_VERIFY_WITH_TIMEOUT(store->count() > 0 && store->liveStatusText() == QLatin1String("live"), 10000);
+
+        auto *table = qobject_cast<QQuickItem *>(console.find("vmTable"));
+        QVERIFY(table);
+        const QString id = store->data(store->index(0), WorkstationStore::IdRole).toString();
+        const QString name = store->data(store->index(0), WorkstationStore::VmRole).toString();
+        // Rows are laid out when the window draws.
+        console.window.resize(1280, 800);
+        console.window.show();
+        QTRY_VERIFY(!rowTexts(table, name).isEmpty());
+        const bool offline = rowTexts(table, name).contains(QStringLiteral("Offline"));
+        const QString next = offline ? QStringLiteral("Online") : QStringLiteral("Offline");
+        const QString shown = offline ? QStringLiteral("Connected") : QStringLiteral("Offline");
+
+        QElapsedTimer pushed;
+        pushed.start();
+        QVERIFY(demo.server->simulation().changeStatus(id, next));
+        QTRY_VERIFY(rowTexts(table, name).contains(shown));
+        qInfo("status change shown in its row after %lld ms", pushed.elapsed());
+    }
+
+    void liveStatusBannersFollowTheHubConnection()
+    {
+        test::DemoFixture demo;
+        SignedInConsole console(demo, demo.settings.superAdministrator, "/vms");
+        QVERIFY(console.frame);
+        WorkstationStore *store = console.frame->store();
+        QTRY_COMPARE_WITH_TIMEOUT(store->liveStatusText(), QStringLiteral("live"), 10000);
+
+        // Retries after 0, 100, 500 and 1500 ms instead of 0, 2, 10 and 30 s.
+        HubTimings quick;
+        quick.timeScale = 0.05;
+        console.frame->setHubTimings(quick);
+        store->reconnectLiveStatus();
+        QTRY_COMPARE_WITH_TIMEOUT(store->liveStatusText(), QStringLiteral("live"), 10000);
+
+        auto *reconnecting = qobject_cast<QQuickItem *>(console.find("reconnectingBanner"));
+        auto *down = qobject_cast<QQuickItem *>(console.find("downBanner"));
+        QVERIFY(reconnecting && down);
+        QVERIFY(!reconnecting->isVisible() && !down->isVisible());
+
+        demo.server->hub().refuseNewConnectionsFor(60000);
+        demo.server->hub().dropAllConnections();
+        QTRY_VERIFY(reconnecting->isVisible());
+        QCOMPARE(reconnecting->property("title").toString(), QStringLiteral("Reconnecting to live status"));
+        QTRY_VERIFY_WITH_TIMEOUT(down->isVisible(), 10000);
+        QVERIFY(!reconnecting->isVisible());
+        QCOMPARE(down->property("title").toString(), QStringLiteral("Live status updates are not connected"));
+        QCOMPARE(down->property("actionText").toString(), QStringLiteral("Reconnect"));
+
+        // The server takes connections again; "Reconnect" subscribes anew and reloads the estate.
+        demo.server->hub().refuseNewConnectionsFor(0);
+        test::CallLog calls(*console.api);
+        QMetaObject::invokeMethod(down, "actionTriggered");
+        QTRY_COMPARE_WITH_TIMEOUT(store->liveStatusText(), QStringLiteral("live"), 10000);
+        QVERIFY(!down->isVisible() && !reconnecting->isVisible());
+        QTRY_VERIFY(calls.count(QStringLiteral("/api/vms")) >= 1);
+    }
+
+    void aRefusedRefreshReturnsToTheSignInScreen()
+    {
+        test::DemoFixture demo(1);
+        ConsolePage page(demo, demo.settings.superAdministrator);
+        QVERIFY(page.root);
+        ApiClient *api = page.api.get();
+        QTRY_VERIFY_WITH_TIMEOUT(page.frame() && page.frame()->signedIn(), 10000);
+
+        // Another window signs the same refresh cookie out, then the access token runs out.
+        auto other = demo.client();
+        const auto cookies = api->network()->cookieJar()->cookiesForUrl(
+            QUrl(demo.server->baseUrl() + QStringLiteral("/api/auth/refresh")));
+        for (const QNetworkCookie &cookie : cookies)
+            other->network()->cookieJar()->insertCookie(cookie);
+        RequestOptions logout;
+        logout.method = QByteArrayLiteral("POST");
+        QCOMPARE(QCoro::waitFor(other->send(QStringLiteral("/api/auth/logout"), logout, false)).status / 100, 2);
+        QTest::qWait(2100);
+
+        page.frame()->poll();
+        QTRY_VERIFY_WITH_TIMEOUT(page.texts().contains(QStringLiteral("Your session expired — please sign in again.")),
+                                 10000);
+        QVERIFY(!page.frame());
     }
 
     void theNarrowLayoutUsesADrawer()

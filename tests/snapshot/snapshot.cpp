@@ -1,13 +1,17 @@
 // Renders chosen screens of the real main window to PNG files, for people to look at.
 //
-//   korvaneteam-snapshot --out DIR NAME=ADDRESS[@dark|@light][:STEP] ...
+//   korvaneteam-snapshot --out DIR NAME=ADDRESS[@dark|@light][:STEP[,STEP...]] ...
 //
 // Each screen starts from a fresh window at ADDRESS in the given theme, talking to an in-process demo
-// server, optionally takes one STEP on the sign-in screen (forgot, code, error, signedin), and is saved
-// as DIR/NAME.png once the window has drawn a few frames.
+// server, takes the STEPs in order and is saved as DIR/NAME.png once the window has drawn a few frames.
+// Steps: forgot, code, error, signedin (on the sign-in screen); reconnecting, down (the live-status
+// connection lost, or given up after its retries); drawer (the narrow layout's navigation drawer
+// open); WIDTHxHEIGHT (the window's size, e.g. 820x900).
 #include "console/core/localsettings.h"
 #include "console/core/windowcontext.h"
 #include "console/auth/signinviewmodel.h"
+#include "console/frame/frameviewmodel.h"
+#include "demo/hubserver.h"
 #include "console/net/apiclient.h"
 #include "demo/demoserver.h"
 #include "console/ui/theme.h"
@@ -18,6 +22,7 @@
 #include <QDir>
 #include <QQuickStyle>
 #include <QQuickWindow>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
@@ -37,9 +42,51 @@ void waitFor(const std::function<bool()> &done, int timeoutMs = 10000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-// One step on the sign-in screen, as a person would take it.
-bool takeStep(QQuickWindow *window, const QString &step, const demo::DemoSettings &accounts)
+// The live-status connection drops and the server refuses it from then on; with `untilDown` the
+// retries run on a fast clock until the console gives up.
+bool loseLiveStatus(QQuickWindow *window, demo::DemoServer &server, bool untilDown)
 {
+    auto *frame = window->findChild<FrameViewModel *>();
+    if (!frame || !frame->store())
+        return false;
+    WorkstationStore *store = frame->store();
+    waitFor([store] { return store->liveStatusText() == QLatin1String("live"); });
+    if (untilDown) {
+        HubTimings quick;
+        quick.timeScale = 0.01;
+        frame->setHubTimings(quick);
+        store->reconnectLiveStatus();
+        waitFor([store] { return store->liveStatusText() == QLatin1String("live"); });
+    }
+    server.hub().refuseNewConnectionsFor(600000);
+    server.hub().dropAllConnections();
+    const QString wanted = untilDown ? QStringLiteral("down") : QStringLiteral("reconnecting");
+    waitFor([store, wanted] { return store->liveStatusText() == wanted; });
+    return store->liveStatusText() == wanted;
+}
+
+// One step, as a person (or the network) would take it.
+bool takeStep(QQuickWindow *window, const QString &step, demo::DemoServer &server,
+              const demo::DemoSettings &accounts)
+{
+    static const QRegularExpression size(QStringLiteral("^(\\d+)x(\\d+)$"));
+    if (const auto match = size.match(step); match.hasMatch()) {
+        window->resize(match.captured(1).toInt(), match.captured(2).toInt());
+        QTest::qWait(300);
+        return true;
+    }
+    if (step == QLatin1String("reconnecting") || step == QLatin1String("down"))
+        return loseLiveStatus(window, server, step == QLatin1String("down"));
+    if (step == QLatin1String("drawer")) {
+        QObject *drawer = nullptr;
+        waitFor([&] { return (drawer = window->findChild<QObject *>(QStringLiteral("navigationDrawer"))) != nullptr; });
+        if (!drawer)
+            return false;
+        QMetaObject::invokeMethod(drawer, "open");
+        QTest::qWait(500);
+        return drawer->property("opened").toBool();
+    }
+
     auth::SignInViewModel *signIn = nullptr;
     waitFor([&] { return (signIn = window->findChild<auth::SignInViewModel *>()) != nullptr; });
     if (!signIn)
@@ -69,8 +116,8 @@ bool takeStep(QQuickWindow *window, const QString &step, const demo::DemoSetting
     return true;
 }
 
-bool renderScreen(const QString &name, const QString &address, const QString &step, bool dark, const QDir &out,
-                  int settleMs, const QUrl &server, const demo::DemoSettings &accounts)
+bool renderScreen(const QString &name, const QString &address, const QStringList &steps, bool dark,
+                  const QDir &out, int settleMs, demo::DemoServer &server, const demo::DemoSettings &accounts)
 {
     QTemporaryDir home;
     LocalSettings settings(home.filePath(QStringLiteral("settings.ini")));
@@ -81,7 +128,7 @@ bool renderScreen(const QString &name, const QString &address, const QString &st
     WindowStore store;
     WindowContext context(&location, &store, &settings, nullptr);
 
-    ApiClient api(*ServerSettings::fromUrl(server).settings, &settings, nullptr);
+    ApiClient api(*ServerSettings::fromUrl(QUrl(server.baseUrl())).settings, &settings, nullptr);
     archive::ArchiveState archiveState;
     shell::MainWindowHost host(archiveState, [] { return true; });
     if (!host.create(&context, &api, QStringLiteral("KorvaneTeam — Workstation Monitoring Console")))
@@ -97,9 +144,11 @@ bool renderScreen(const QString &name, const QString &address, const QString &st
     });
     QTimer::singleShot(15000, &loop, &QEventLoop::quit);
     loop.exec();
-    if (!step.isEmpty() && !takeStep(window, step, accounts)) {
-        std::fprintf(stderr, "cannot take the step %s on %s\n", qPrintable(step), qPrintable(name));
-        return false;
+    for (const QString &step : steps) {
+        if (!takeStep(window, step, server, accounts)) {
+            std::fprintf(stderr, "cannot take the step %s on %s\n", qPrintable(step), qPrintable(name));
+            return false;
+        }
     }
     QTest::qWait(settleMs);
 
@@ -148,9 +197,9 @@ int main(int argc, char **argv)
             continue;
         }
         QString address = screen.mid(eq + 1);
-        QString step;
+        QStringList steps;
         if (const qsizetype colon = address.lastIndexOf(QLatin1Char(':')); colon > 0) {
-            step = address.mid(colon + 1);
+            steps = address.mid(colon + 1).split(QLatin1Char(','), Qt::SkipEmptyParts);
             address.truncate(colon);
         }
         bool dark = false;
@@ -160,9 +209,11 @@ int main(int argc, char **argv)
         } else if (address.endsWith(QLatin1String("@light"))) {
             address.chop(6);
         }
-        ok = renderScreen(screen.left(eq), address, step, dark, out, parser.value(QStringLiteral("settle")).toInt(),
-                          QUrl(server.baseUrl()), accounts) &&
+        ok = renderScreen(screen.left(eq), address, steps, dark, out, parser.value(QStringLiteral("settle")).toInt(),
+                          server, accounts) &&
              ok;
+        // The next screen finds the hub as a fresh server would have it.
+        server.hub().refuseNewConnectionsFor(0);
     }
     return ok ? 0 : 1;
 }
