@@ -4,7 +4,6 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
-import QtMultimedia
 import KorvaneTeam.Net
 import KorvaneTeam.Ui
 import KorvaneTeam.Media
@@ -37,14 +36,7 @@ ColumnLayout {
         id: playbackModel
         objectName: "playback"
         api: list.api
-        player: mediaPlayer
         onFailed: message => notice.show(message, "error")
-    }
-
-    MediaPlayer {
-        id: mediaPlayer
-        videoOutput: videoOutput
-        audioOutput: AudioOutput {}
     }
 
     MediaDeletion {
@@ -285,7 +277,12 @@ ColumnLayout {
         modal: true
         visible: playbackModel.playingId !== ""
         closePolicy: Popup.CloseOnEscape | Popup.CloseOnPressOutside
-        onClosed: if (playbackModel.playingId !== "") playbackModel.close()
+        onClosed: {
+            videoLoader.setSource("");
+            if (playbackModel.playingId !== "")
+                playbackModel.close();
+        }
+        onOpened: videoLoader.setSource("qrc:/KorvaneTeam/Media/RecordingVideo.qml", { playback: playbackModel })
         Material.theme: Theme.dark ? Material.Dark : Material.Light
 
         background: Rectangle {
@@ -321,9 +318,8 @@ ColumnLayout {
             Item {
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                VideoOutput {
-                    id: videoOutput
-                    objectName: "videoOutput"
+                Loader {
+                    id: videoLoader
                     anchors.fill: parent
                 }
                 BusyIndicator {

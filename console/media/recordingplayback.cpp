@@ -32,9 +32,11 @@ void RecordingPlayback::setPlayer(QObject *player)
     auto *mediaPlayer = qobject_cast<QMediaPlayer *>(player);
     if (m_player == mediaPlayer)
         return;
-    release();
-    if (m_player)
+    if (m_player) {
+        m_player->stop();
+        m_player->setSourceDevice(nullptr);
         disconnect(m_player, nullptr, this, nullptr);
+    }
     m_player = mediaPlayer;
     if (mediaPlayer) {
         connect(mediaPlayer, &QMediaPlayer::playbackStateChanged, this, &RecordingPlayback::playerStateChanged);
@@ -42,7 +44,19 @@ void RecordingPlayback::setPlayer(QObject *player)
         connect(mediaPlayer, &QMediaPlayer::durationChanged, this, &RecordingPlayback::playerStateChanged);
         connect(mediaPlayer, &QMediaPlayer::seekableChanged, this, &RecordingPlayback::playerStateChanged);
     }
+    // The player may come after the video (it is made when the player opens).
+    attach();
     Q_EMIT playerChanged();
+    Q_EMIT playerStateChanged();
+}
+
+void RecordingPlayback::attach()
+{
+    if (!m_player || !m_buffer)
+        return;
+    m_buffer->seek(0);
+    m_player->setSourceDevice(m_buffer.get(), m_sourceName);
+    m_player->play();
 }
 
 QString RecordingPlayback::detailText() const
@@ -135,13 +149,10 @@ QCoro::Task<> RecordingPlayback::fetch(QString id, quint64 generation)
     m_buffer = std::make_unique<QBuffer>();
     m_buffer->setData(response.body);
     m_buffer->open(QIODevice::ReadOnly);
-    if (m_player) {
-        // The name only tells the player what kind of file the bytes are.
-        const QByteArray type = response.header("Content-Type");
-        const QString name = type.contains("mp4") ? QStringLiteral("recording.mp4") : QStringLiteral("recording.webm");
-        m_player->setSourceDevice(m_buffer.get(), QUrl(name));
-        m_player->play();
-    }
+    // The name only tells the player what kind of file the bytes are.
+    m_sourceName = QUrl(response.header("Content-Type").contains("mp4") ? QStringLiteral("recording.mp4")
+                                                                        : QStringLiteral("recording.webm"));
+    attach();
     Q_EMIT stateChanged();
 }
 

@@ -3,6 +3,7 @@
 #include "console/net/apiclient.h"
 
 #include <QBuffer>
+#include <QUrl>
 #include <QObject>
 #include <QPointer>
 #include <QVariantMap>
@@ -73,6 +74,7 @@ Q_SIGNALS:
 private:
     QCoro::Task<> fetch(QString id, quint64 generation);
     void release();
+    void attach();
 
     QPointer<ApiClient> m_api;
     QPointer<QMediaPlayer> m_player;
@@ -80,6 +82,7 @@ private:
     bool m_loading = false;
     quint64 m_generation = 0;
     std::unique_ptr<QBuffer> m_buffer;
+    QUrl m_sourceName;
 };
 
 } // namespace korvane::media
