@@ -5,6 +5,7 @@
 #include "demo/frameapi.h"
 #include "demo/hubserver.h"
 #include "demo/logging.h"
+#include "demo/media/mediaapi.h"
 #include "demo/simulation.h"
 #include "demo/ssoapi.h"
 #include "demo/viewing/agentviewingpeer.h"
@@ -30,6 +31,7 @@ DemoServer::DemoServer(DemoSettings settings, QObject *parent)
       m_workstationsApi(std::make_unique<WorkstationsApi>(*m_auth, *m_estate, *m_records)),
       m_accessApi(std::make_unique<AccessApi>(*m_auth)),
       m_frameApi(std::make_unique<FrameApi>(*m_auth, *m_estate, *m_records, m_settings.dnsFilteringEnabled)),
+      m_media(new MediaStore(this)), m_mediaApi(std::make_unique<MediaApi>(*m_auth, *m_estate, *m_media)),
       m_hub(new HubServer(*m_auth, this)),
       m_simulation(new AgentSimulation(
           *m_estate, m_settings.estateSeed,
@@ -44,6 +46,8 @@ DemoServer::DemoServer(DemoSettings settings, QObject *parent)
     m_workstationsApi->addRoutes(*m_router);
     m_accessApi->addRoutes(*m_router);
     m_frameApi->addRoutes(*m_router);
+    m_media->seed(*m_estate, QDateTime::currentDateTimeUtc());
+    m_mediaApi->addRoutes(*m_router);
     m_hub->addRoutes(*m_router);
     m_viewing->addRoutes(*m_router);
     m_viewing->addHubMethods(*m_hub);

@@ -18,6 +18,8 @@ struct EstateRecords;
 class FrameApi;
 class HttpServer;
 class HubServer;
+class MediaApi;
+class MediaStore;
 class Organisation;
 class Router;
 class SsoApi;
@@ -44,6 +46,7 @@ public:
     AgentSimulation &simulation() { return *m_simulation; }
     FrameApi &frame() { return *m_frameApi; }
     ViewingService &viewing() { return *m_viewing; }
+    MediaStore &media() { return *m_media; }
     // Sends an event about a workstation to every hub connection whose administrator may see it.
     int publish(const QString &event, const QJsonObject &argument, const QString &virtualMachineId);
 
@@ -59,6 +62,8 @@ private:
     std::unique_ptr<WorkstationsApi> m_workstationsApi;
     std::unique_ptr<AccessApi> m_accessApi;
     std::unique_ptr<FrameApi> m_frameApi;
+    MediaStore *m_media;
+    std::unique_ptr<MediaApi> m_mediaApi;
     HubServer *m_hub;
     AgentSimulation *m_simulation;
     HttpServer *m_http;

@@ -1,0 +1,3 @@
+#include "console/media/logging.h"
+
+Q_LOGGING_CATEGORY(lcMedia, "korvane.media")
