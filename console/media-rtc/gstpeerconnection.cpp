@@ -535,6 +535,9 @@ void linkRemotePad(const SharedPtr &shared, GstPad *pad)
             cleanup();
             return;
         }
+        // After a loss NACK could not repair, skip the broken frames and ask for a key frame
+        // rather than show a smeared picture until the next periodic one.
+        g_object_set(chain.at(1), "request-keyframe", TRUE, "wait-for-keyframe", TRUE, nullptr);
         GstElement *sink = chain.last();
         GstCaps *i420 = gst_caps_from_string("video/x-raw,format=I420");
         g_object_set(sink, "caps", i420, "sync", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);

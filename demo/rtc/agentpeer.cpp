@@ -39,6 +39,7 @@ struct Guard
     QPointer<AgentPeer> peer;
     AgentPeerPrivate *d = nullptr;
     std::atomic<int> keyFramesEncoded = 0;
+    std::atomic<int> framesEncoded = 0;
     std::atomic<int> audioBuffersReceived = 0;
     GstElement *webrtc = nullptr; // a reference of its own, so late callbacks never see a freed element
 
@@ -275,12 +276,14 @@ bool AgentPeerPrivate::buildPipeline(const OfferedCodecs &codecs)
         return false;
     }
 
-    // Count the key frames the encoder actually produces.
+    // Count the frames, and key frames, the encoder actually produces.
     GstPad *encoded = gst_element_get_static_pad(encoder, "src");
     gst_pad_add_probe(
         encoded, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad *, GstPadProbeInfo *info, gpointer data) {
             GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            if (buffer)
+                ++guardOf(data)->framesEncoded;
             if (buffer && !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
                 ++guardOf(data)->keyFramesEncoded;
             return GST_PAD_PROBE_OK;
@@ -627,6 +630,7 @@ int AgentPeer::frameHeight() const { return d->frameSize.height(); }
 int AgentPeer::framesSent() const { return d->framesSent; }
 int AgentPeer::keyFramesRequested() const { return d->keyFramesRequested; }
 int AgentPeer::keyFramesEncoded() const { return d->guard->keyFramesEncoded; }
+int AgentPeer::framesEncoded() const { return d->guard->framesEncoded; }
 int AgentPeer::inputMessagesReceived() const { return d->inputMessages; }
 QString AgentPeer::lastInputMessage() const { return d->lastInput; }
 int AgentPeer::audioBuffersReceived() const { return d->guard->audioBuffersReceived; }

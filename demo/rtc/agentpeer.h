@@ -57,7 +57,8 @@ public:
     int frameHeight() const;
 
     // Counters for tests and benchmarks.
-    int framesSent() const;
+    int framesSent() const;    // pushed to the encoder
+    int framesEncoded() const; // out of the encoder (a busy encoder drops frames rather than lag)
     int keyFramesRequested() const;
     int keyFramesEncoded() const;
     int inputMessagesReceived() const;
