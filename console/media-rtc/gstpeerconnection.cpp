@@ -15,6 +15,7 @@
 #include "console/media-rtc/peerconnection.h"
 #include "console/media-rtc/pendingresult.h"
 #include "console/media-rtc/remotestream.h"
+#include "console/media-rtc/sdpretransmission.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -890,7 +891,9 @@ QCoro::Task<std::optional<SessionDescription>> GstPeerConnection::create(bool of
             *error = outcome.second;
         co_return std::nullopt;
     }
-    co_return SessionDescription{offer ? QStringLiteral("offer") : QStringLiteral("answer"), outcome.first};
+    if (!offer)
+        co_return SessionDescription{QStringLiteral("answer"), outcome.first};
+    co_return SessionDescription{QStringLiteral("offer"), withRetransmissionForEveryVideoCodec(outcome.first)};
 }
 
 QCoro::Task<QString> GstPeerConnection::setLocalDescription(SessionDescription description)

@@ -25,7 +25,7 @@ struct AgentPeerOptions
 {
     QString workstationName;
     AgentDisplay display;
-    QString codec = QStringLiteral("VP8"); // "VP8" or "H264"
+    QString codec = QStringLiteral("VP8"); // "VP8", "H264" or "VP9"
     int maxWidth = 1280;
     int maxHeight = 720;
     int fps = 30;
