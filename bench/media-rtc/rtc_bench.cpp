@@ -110,6 +110,16 @@ public:
     }
 
     int frames() const { return m_frames; }
+    // Frames out of the decoder (more than frames() when the UI thread fell behind and skipped some).
+    qulonglong framesDecoded()
+    {
+        const rtc::StatsReport report = QCoro::waitFor(m_pc->getStats());
+        for (const QVariantMap &entry : report.ofType(QStringLiteral("inbound-rtp"))) {
+            if (entry.value(QStringLiteral("kind")) == QLatin1String("video"))
+                return entry.value(QStringLiteral("framesDecoded")).toULongLong();
+        }
+        return 0;
+    }
     int agentFramesSent() const { return m_agentFramesSent; }
     void askAgentFramesSent()
     {
@@ -281,6 +291,7 @@ int main(int argc, char **argv)
     gst_init(nullptr, nullptr);
 
     const bool quick = arguments.contains(QStringLiteral("--quick"));
+    const bool verbose = arguments.contains(QStringLiteral("--verbose"));
     const int seconds = quick ? 2 : 10;
     const int repeats = quick ? 2 : 7;
     const int thumbFps = 15;
@@ -371,10 +382,12 @@ int main(int argc, char **argv)
         };
         std::vector<int> before;
         std::vector<int> sentBefore;
+        std::vector<qulonglong> decodedBefore;
         ok &= askAll();
         for (const auto &stream : page) {
             before.push_back(stream->frames());
             sentBefore.push_back(stream->agentFramesSent());
+            decodedBefore.push_back(stream->framesDecoded());
         }
         const double cpu = processCpuMs();
         QElapsedTimer wall;
@@ -384,16 +397,21 @@ int main(int argc, char **argv)
         const double cpuPerSecond = (processCpuMs() - cpu) / elapsed;
         ok &= askAll();
         double slowest = 1e9;
-        double worstHeld = 1e9;
+        double worstShown = 1e9;
+        double worstDecoded = 1e9;
         for (size_t i = 0; i < page.size(); ++i) {
-            const double decoded = double(page[i]->frames() - before[i]);
+            const double shown = double(page[i]->frames() - before[i]);
+            const double decoded = double(page[i]->framesDecoded() - decodedBefore[i]);
             const double sent = double(page[i]->agentFramesSent() - sentBefore[i]);
-            slowest = std::min(slowest, decoded / elapsed);
-            worstHeld = std::min(worstHeld, sent > 0 ? decoded / sent : 0.0);
+            if (verbose)
+                std::printf("  stream %zu: sent %.0f, decoded %.0f, shown %.0f\n", i + 1, sent, decoded, shown);
+            slowest = std::min(slowest, shown / elapsed);
+            worstShown = std::min(worstShown, sent > 0 ? shown / sent : 0.0);
+            worstDecoded = std::min(worstDecoded, sent > 0 ? decoded / sent : 0.0);
         }
-        std::printf("five 320x180 thumbnails at %d frames/s: slowest decodes %.1f frames/s, worst stream shows "
-                    "%.0f%% of the frames its agent sent; console %.0f ms CPU/s\n",
-                    thumbFps, slowest, 100.0 * worstHeld, cpuPerSecond);
+        std::printf("five 320x180 thumbnails at %d frames/s: slowest shows %.1f frames/s; of the frames its agent "
+                    "sent, the worst stream decodes %.0f%% and shows %.0f%%; console %.0f ms CPU/s\n",
+                    thumbFps, slowest, 100.0 * worstDecoded, 100.0 * worstShown, cpuPerSecond);
     }
 
     if (!ok)
