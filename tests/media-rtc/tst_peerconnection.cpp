@@ -240,10 +240,26 @@ private Q_SLOTS:
         QVERIFY(!QCoro::waitFor(pair.audioSender->replaceTrack(microphone)).isEmpty());
     }
 
+    void aMicrophoneThatCannotOpenSaysWhy_data()
+    {
+        QTest::addColumn<QString>("source");
+        QTest::newRow("unknown element") << QStringLiteral("korvanenosuchsource");
+        QTest::newRow("source that cannot open") << QStringLiteral("filesrc location=/nonexistent/korvane-microphone");
+    }
+
+    void aMicrophoneThatCannotOpenSaysWhy()
+    {
+        QFETCH(QString, source);
+        rtc::setMicrophoneSource(source);
+        QString error;
+        QVERIFY(!QCoro::waitFor(rtc::openMicrophone(&error)));
+        QVERIFY(!error.isEmpty());
+    }
+
     void anOutputThatCannotOpenLeavesVideoPlaying()
     {
         rtc::PeerConnectionConfig config;
-        config.audioOutput = QStringLiteral("alsasink device=korvane-no-such-device");
+        config.audioOutput = QStringLiteral("filesink location=/nonexistent/korvane-audio-output");
         demo::AgentPeerOptions options = agentOptions();
         options.sendAudio = true;
         MediaPair pair(options, config);
