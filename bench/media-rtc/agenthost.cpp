@@ -124,7 +124,9 @@ public:
                 command.value(QStringLiteral("height")).toInt(720), command.value(QStringLiteral("fps")).toInt(30));
         } else if (op == QLatin1String("framesSent")) {
             if (auto it = m_peers.find(id); it != m_peers.end())
-                emitEvent({{QStringLiteral("id"), id}, {QStringLiteral("framesSent"), it->second->framesEncoded()}});
+                emitEvent({{QStringLiteral("id"), id},
+                           {QStringLiteral("framesSent"), it->second->framesEncoded()},
+                           {QStringLiteral("keyFrames"), it->second->keyFramesEncoded()}});
         } else if (op == QLatin1String("stop")) {
             m_peers.erase(id);
             m_senders.erase(id);

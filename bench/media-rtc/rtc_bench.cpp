@@ -121,6 +121,7 @@ public:
         return 0;
     }
     int agentFramesSent() const { return m_agentFramesSent; }
+    int agentKeyFrames() const { return m_agentKeyFrames; }
     void askAgentFramesSent()
     {
         m_agentFramesSent = -1;
@@ -166,6 +167,7 @@ private:
             return;
         if (event.contains(QStringLiteral("framesSent"))) {
             m_agentFramesSent = event.value(QStringLiteral("framesSent")).toInt();
+            m_agentKeyFrames = event.value(QStringLiteral("keyFrames")).toInt();
         } else if (event.contains(QStringLiteral("answer"))) {
             answer(event.value(QStringLiteral("answer")).toString());
         } else if (event.contains(QStringLiteral("candidate"))) {
@@ -204,6 +206,7 @@ private:
     std::vector<double> m_latencies;
     int m_unreadable = 0;
     int m_agentFramesSent = -1;
+    int m_agentKeyFrames = 0;
 };
 
 // The baseline: plain RTP over UDP into depayloader, decoder and an I420 appsink.
@@ -404,7 +407,8 @@ int main(int argc, char **argv)
             const double decoded = double(page[i]->framesDecoded() - decodedBefore[i]);
             const double sent = double(page[i]->agentFramesSent() - sentBefore[i]);
             if (verbose)
-                std::printf("  stream %zu: sent %.0f, decoded %.0f, shown %.0f\n", i + 1, sent, decoded, shown);
+                std::printf("  stream %zu: sent %.0f (%d key frames since it started), decoded %.0f, shown %.0f\n", i + 1,
+                            sent, page[i]->agentKeyFrames(), decoded, shown);
             slowest = std::min(slowest, shown / elapsed);
             worstShown = std::min(worstShown, sent > 0 ? shown / sent : 0.0);
             worstDecoded = std::min(worstDecoded, sent > 0 ? decoded / sent : 0.0);
