@@ -15,6 +15,7 @@
 #include "console/media-rtc/peerconnection.h"
 #include "console/media-rtc/pendingresult.h"
 #include "console/media-rtc/remotestream.h"
+#include "console/media-rtc/sdpretransmission.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -268,51 +269,32 @@ public:
         : DataChannel(parent)
         , m_channel(channel)
     {
-        struct Link
-        {
-            QPointer<GstDataChannel> channel;
-            SharedPtr shared;
-        };
-        auto link = std::make_shared<Link>(Link{QPointer<GstDataChannel>(this), shared});
-        const auto post = [](gpointer data, std::function<void(GstDataChannel *)> work) {
-            auto linkCopy = *static_cast<std::shared_ptr<Link> *>(data);
-            onUiThread([linkCopy, work = std::move(work)] {
-                if (linkCopy->shared->closed || !linkCopy->channel)
-                    return;
-                work(linkCopy->channel);
-            });
-        };
-        using LinkPtr = std::shared_ptr<Link>;
+        const auto link = std::make_shared<Link>(Link{QPointer<GstDataChannel>(this), shared});
         const auto data = [link] { return gpointer(new LinkPtr(link)); };
         const GClosureNotify release = [](gpointer data, GClosure *) { delete static_cast<LinkPtr *>(data); };
-        static decltype(post) poster = post;
         g_signal_connect_data(channel, "on-open", G_CALLBACK(+[](GObject *, gpointer d) {
-                                  poster(d, [](GstDataChannel *c) { Q_EMIT c->opened(); });
+                                  post(d, [](GstDataChannel *c) { Q_EMIT c->opened(); });
                               }),
                               data(), release, GConnectFlags(0));
         g_signal_connect_data(channel, "on-close", G_CALLBACK(+[](GObject *, gpointer d) {
-                                  poster(d, [](GstDataChannel *c) { Q_EMIT c->closed(); });
+                                  post(d, [](GstDataChannel *c) { Q_EMIT c->closed(); });
                               }),
                               data(), release, GConnectFlags(0));
         g_signal_connect_data(channel, "on-message-string", G_CALLBACK(+[](GObject *, gchar *text, gpointer d) {
                                   const QByteArray bytes(text);
-                                  poster(d, [bytes](GstDataChannel *c) { Q_EMIT c->message(bytes, false); });
+                                  post(d, [bytes](GstDataChannel *c) { Q_EMIT c->message(bytes, false); });
                               }),
                               data(), release, GConnectFlags(0));
         g_signal_connect_data(channel, "on-message-data", G_CALLBACK(+[](GObject *, GBytes *payload, gpointer d) {
                                   gsize size = 0;
                                   const auto *raw = static_cast<const char *>(g_bytes_get_data(payload, &size));
                                   const QByteArray bytes(raw, qsizetype(size));
-                                  poster(d, [bytes](GstDataChannel *c) { Q_EMIT c->message(bytes, true); });
+                                  post(d, [bytes](GstDataChannel *c) { Q_EMIT c->message(bytes, true); });
                               }),
                               data(), release, GConnectFlags(0));
     }
 
-    ~GstDataChannel() override
-    {
-        g_signal_handlers_disconnect_matched(m_channel, G_SIGNAL_MATCH_DATA, 0, 0, nullptr, nullptr, nullptr);
-        gst_object_unref(m_channel);
-    }
+    ~GstDataChannel() override { gst_object_unref(m_channel); }
 
     QString label() const override
     {
@@ -361,6 +343,23 @@ public:
     }
 
 private:
+    // What a channel callback holds: the wrapper (gone once deleted) and the connection's state.
+    struct Link
+    {
+        QPointer<GstDataChannel> channel;
+        SharedPtr shared;
+    };
+    using LinkPtr = std::shared_ptr<Link>;
+
+    static void post(gpointer data, std::function<void(GstDataChannel *)> work)
+    {
+        const LinkPtr link = *static_cast<LinkPtr *>(data);
+        onUiThread([link, work = std::move(work)] {
+            if (!link->shared->closed && link->channel)
+                work(link->channel);
+        });
+    }
+
     static bool reportSend(bool sent, GError *error)
     {
         if (error) {
@@ -535,6 +534,9 @@ void linkRemotePad(const SharedPtr &shared, GstPad *pad)
             cleanup();
             return;
         }
+        // After a loss NACK could not repair, skip the broken frames and ask for a key frame
+        // rather than show a smeared picture until the next periodic one.
+        g_object_set(chain.at(1), "request-keyframe", TRUE, "wait-for-keyframe", TRUE, nullptr);
         GstElement *sink = chain.last();
         GstCaps *i420 = gst_caps_from_string("video/x-raw,format=I420");
         g_object_set(sink, "caps", i420, "sync", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
@@ -887,7 +889,9 @@ QCoro::Task<std::optional<SessionDescription>> GstPeerConnection::create(bool of
             *error = outcome.second;
         co_return std::nullopt;
     }
-    co_return SessionDescription{offer ? QStringLiteral("offer") : QStringLiteral("answer"), outcome.first};
+    if (!offer)
+        co_return SessionDescription{QStringLiteral("answer"), outcome.first};
+    co_return SessionDescription{QStringLiteral("offer"), withRetransmissionForEveryVideoCodec(outcome.first)};
 }
 
 QCoro::Task<QString> GstPeerConnection::setLocalDescription(SessionDescription description)

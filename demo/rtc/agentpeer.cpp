@@ -39,6 +39,7 @@ struct Guard
     QPointer<AgentPeer> peer;
     AgentPeerPrivate *d = nullptr;
     std::atomic<int> keyFramesEncoded = 0;
+    std::atomic<int> framesEncoded = 0;
     std::atomic<int> audioBuffersReceived = 0;
     GstElement *webrtc = nullptr; // a reference of its own, so late callbacks never see a freed element
 
@@ -207,10 +208,13 @@ void AgentPeerPrivate::fail(const QString &error)
 
 bool AgentPeerPrivate::buildPipeline(const OfferedCodecs &codecs)
 {
-    const bool h264 = options.codec.compare(QLatin1String("H264"), Qt::CaseInsensitive) == 0;
-    const int videoPayload = h264 ? codecs.h264Payload : codecs.vp8Payload;
+    const QString codec = options.codec.toUpper();
+    const bool h264 = codec == QLatin1String("H264");
+    const bool vp9 = codec == QLatin1String("VP9");
+    const QString encodingName = h264 ? QStringLiteral("H264") : vp9 ? QStringLiteral("VP9") : QStringLiteral("VP8");
+    const int videoPayload = h264 ? codecs.h264Payload : vp9 ? codecs.vp9Payload : codecs.vp8Payload;
     if (videoPayload < 0) {
-        fail(QStringLiteral("The offer has no %1 video").arg(h264 ? QStringLiteral("H264") : QStringLiteral("VP8")));
+        fail(QStringLiteral("The offer has no %1 video").arg(encodingName));
         return false;
     }
 
@@ -218,8 +222,8 @@ bool AgentPeerPrivate::buildPipeline(const OfferedCodecs &codecs)
     webrtc = gst_element_factory_make("webrtcbin", "webrtc");
     videoSource = gst_element_factory_make("appsrc", "desktop");
     GstElement *queue = gst_element_factory_make("queue", nullptr);
-    encoder = gst_element_factory_make(h264 ? "x264enc" : "vp8enc", "encoder");
-    GstElement *payloader = gst_element_factory_make(h264 ? "rtph264pay" : "rtpvp8pay", nullptr);
+    encoder = gst_element_factory_make(h264 ? "x264enc" : vp9 ? "vp9enc" : "vp8enc", "encoder");
+    GstElement *payloader = gst_element_factory_make(h264 ? "rtph264pay" : vp9 ? "rtpvp9pay" : "rtpvp8pay", nullptr);
     GstElement *rtpFilter = gst_element_factory_make("capsfilter", nullptr);
     GstElement *encodedFilter = gst_element_factory_make("capsfilter", nullptr);
     if (!pipeline || !webrtc || !videoSource || !queue || !encoder || !payloader || !rtpFilter || !encodedFilter) {
@@ -252,7 +256,7 @@ bool AgentPeerPrivate::buildPipeline(const OfferedCodecs &codecs)
         g_object_set(payloader, "pt", guint(videoPayload), nullptr);
     }
     const QString rtpCaps = QStringLiteral("application/x-rtp,media=video,encoding-name=%1,payload=%2,clock-rate=90000")
-                                .arg(h264 ? QStringLiteral("H264") : QStringLiteral("VP8"))
+                                .arg(encodingName)
                                 .arg(videoPayload);
     GstCaps *caps = gst_caps_from_string(rtpCaps.toUtf8().constData());
     g_object_set(rtpFilter, "caps", caps, nullptr);
@@ -269,18 +273,27 @@ bool AgentPeerPrivate::buildPipeline(const OfferedCodecs &codecs)
     GstPad *videoOut = gst_element_get_static_pad(rtpFilter, "src");
     const bool linked = gst_pad_link(videoOut, videoSink) == GST_PAD_LINK_OK;
     gst_object_unref(videoOut);
+    GObject *transceiver = nullptr;
+    g_object_get(videoSink, "transceiver", &transceiver, nullptr);
+    if (transceiver) {
+        // Keep sent packets for retransmission when the console reports a loss.
+        g_object_set(transceiver, "do-nack", TRUE, nullptr);
+        g_object_unref(transceiver);
+    }
     gst_object_unref(videoSink);
     if (!linked) {
         fail(QStringLiteral("Could not link the video to webrtcbin"));
         return false;
     }
 
-    // Count the key frames the encoder actually produces.
+    // Count the frames, and key frames, the encoder actually produces.
     GstPad *encoded = gst_element_get_static_pad(encoder, "src");
     gst_pad_add_probe(
         encoded, GST_PAD_PROBE_TYPE_BUFFER,
         [](GstPad *, GstPadProbeInfo *info, gpointer data) {
             GstBuffer *buffer = GST_PAD_PROBE_INFO_BUFFER(info);
+            if (buffer)
+                ++guardOf(data)->framesEncoded;
             if (buffer && !GST_BUFFER_FLAG_IS_SET(buffer, GST_BUFFER_FLAG_DELTA_UNIT))
                 ++guardOf(data)->keyFramesEncoded;
             return GST_PAD_PROBE_OK;
@@ -627,6 +640,7 @@ int AgentPeer::frameHeight() const { return d->frameSize.height(); }
 int AgentPeer::framesSent() const { return d->framesSent; }
 int AgentPeer::keyFramesRequested() const { return d->keyFramesRequested; }
 int AgentPeer::keyFramesEncoded() const { return d->guard->keyFramesEncoded; }
+int AgentPeer::framesEncoded() const { return d->guard->framesEncoded; }
 int AgentPeer::inputMessagesReceived() const { return d->inputMessages; }
 QString AgentPeer::lastInputMessage() const { return d->lastInput; }
 int AgentPeer::audioBuffersReceived() const { return d->guard->audioBuffersReceived; }

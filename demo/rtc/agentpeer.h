@@ -25,7 +25,7 @@ struct AgentPeerOptions
 {
     QString workstationName;
     AgentDisplay display;
-    QString codec = QStringLiteral("VP8"); // "VP8" or "H264"
+    QString codec = QStringLiteral("VP8"); // "VP8", "H264" or "VP9"
     int maxWidth = 1280;
     int maxHeight = 720;
     int fps = 30;
@@ -57,7 +57,8 @@ public:
     int frameHeight() const;
 
     // Counters for tests and benchmarks.
-    int framesSent() const;
+    int framesSent() const;    // pushed to the encoder
+    int framesEncoded() const; // out of the encoder (a busy encoder drops frames rather than lag)
     int keyFramesRequested() const;
     int keyFramesEncoded() const;
     int inputMessagesReceived() const;

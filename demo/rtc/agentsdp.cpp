@@ -44,6 +44,8 @@ OfferedCodecs offeredCodecs(const QString &sdp)
     for (const auto &[payload, name] : rtpmaps) {
         if (name == QLatin1String("VP8") && codecs.vp8Payload < 0) {
             codecs.vp8Payload = payload;
+        } else if (name == QLatin1String("VP9") && codecs.vp9Payload < 0) {
+            codecs.vp9Payload = payload;
         } else if (name == QLatin1String("OPUS") && codecs.opusPayload < 0) {
             codecs.opusPayload = payload;
         } else if (name == QLatin1String("H264")) {

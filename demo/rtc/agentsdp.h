@@ -19,6 +19,7 @@ QList<SdpSection> sdpSections(const QString &sdp);
 struct OfferedCodecs
 {
     int vp8Payload = -1;
+    int vp9Payload = -1;
     int h264Payload = -1; // packetization-mode 1 preferred
     int opusPayload = -1;
 };

@@ -27,6 +27,7 @@ struct MediaPair
     int agentCandidates = 0;
     QStringList candidateErrors;
     QString offerSdp;
+    QString answerSdp;
     QStringList states;
     int framesShown = 0;
     QSize lastFrameSize;
@@ -82,6 +83,7 @@ struct MediaPair
         if (!answer)
             co_return QStringLiteral("no answer");
         // A local, not a braced temporary: g++ 12 destroys temporaries inside co_await twice.
+        answerSdp = *answer;
         const korvane::rtc::SessionDescription description{QStringLiteral("answer"), *answer};
         error = co_await console->setRemoteDescription(description);
         if (!error.isEmpty())

@@ -3,6 +3,7 @@
 
 #include <QNetworkInterface>
 #include <QPointer>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVideoFrame>
@@ -72,6 +73,7 @@ private Q_SLOTS:
         QTest::addColumn<QString>("codec");
         QTest::newRow("VP8") << QStringLiteral("VP8");
         QTest::newRow("H264") << QStringLiteral("H264");
+        QTest::newRow("VP9") << QStringLiteral("VP9");
     }
 
     void decodesTheAgentsDesktop()
@@ -84,6 +86,10 @@ private Q_SLOTS:
         QCOMPARE(pair.lastFrameSize, QSize(1280, 720));
         QCOMPARE(pair.sink.videoFrame().pixelFormat(), QVideoFrameFormat::Format_YUV420P);
         QVERIFY(pair.stream && pair.stream->hasVideo());
+        // Both ends agreed on retransmissions for the video.
+        QVERIFY2(pair.answerSdp.contains(QRegularExpression(QStringLiteral("a=rtcp-fb:\\d+ nack\\r?\\n"))),
+                 qPrintable(pair.answerSdp));
+        QVERIFY2(pair.answerSdp.contains(QStringLiteral(" rtx/90000")), qPrintable(pair.offerSdp + pair.answerSdp));
         QCOMPARE(pair.console->connectionState(), QStringLiteral("connected"));
         QVERIFY(pair.states.contains(QStringLiteral("connecting")));
 

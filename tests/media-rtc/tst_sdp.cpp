@@ -1,4 +1,7 @@
 #include "console/media-rtc/icecandidate.h"
+#include "console/media-rtc/sdpretransmission.h"
+
+#include <QRegularExpression>
 
 #include <QTest>
 
@@ -27,7 +30,7 @@ const QString hostCandidate = QStringLiteral("candidate:1 1 UDP 2015363327 127.0
 
 } // namespace
 
-class TestIceCandidate : public QObject
+class TestSdp : public QObject
 {
     Q_OBJECT
 
@@ -90,7 +93,40 @@ private Q_SLOTS:
         QFETCH(int, mline);
         QCOMPARE(candidateMLineIndex(init, sdp), mline);
     }
+
+    void everyVideoCodecGetsRetransmission()
+    {
+        const QString offer = QStringLiteral(
+            "v=0\r\n"
+            "m=video 9 UDP/TLS/RTP/SAVPF 96 98 102 97\r\n"
+            "a=mid:video0\r\n"
+            "a=rtpmap:96 VP8/90000\r\n"
+            "a=rtcp-fb:96 nack\r\n"
+            "a=rtpmap:98 VP9/90000\r\n"
+            "a=rtpmap:102 H264/90000\r\n"
+            "a=fmtp:102 packetization-mode=1\r\n"
+            "a=rtpmap:97 rtx/90000\r\n"
+            "a=fmtp:97 apt=96\r\n"
+            "a=sendrecv\r\n"
+            "m=audio 9 UDP/TLS/RTP/SAVPF 111 99\r\n"
+            "a=rtpmap:111 OPUS/48000/2\r\n"
+            "a=rtpmap:99 CN/8000\r\n");
+        const QString completed = withRetransmissionForEveryVideoCodec(offer);
+
+        // VP9 and H.264 gain an RTX payload each, on numbers nothing else uses (96-99 and 102 are taken).
+        QVERIFY(completed.contains(QStringLiteral("m=video 9 UDP/TLS/RTP/SAVPF 96 98 102 97 100 101\r\n")));
+        QVERIFY(completed.contains(QStringLiteral("a=rtpmap:100 rtx/90000\r\na=fmtp:100 apt=98\r\n")));
+        QVERIFY(completed.contains(QStringLiteral("a=rtpmap:101 rtx/90000\r\na=fmtp:101 apt=102\r\n")));
+        // Inside the video section, before its direction; the audio section and line endings untouched.
+        QVERIFY(completed.indexOf(QStringLiteral("apt=102")) < completed.indexOf(QStringLiteral("a=sendrecv")));
+        QVERIFY(completed.endsWith(QStringLiteral("m=audio 9 UDP/TLS/RTP/SAVPF 111 99\r\na=rtpmap:111 OPUS/48000/2\r\n"
+                                                  "a=rtpmap:99 CN/8000\r\n")));
+        QCOMPARE(completed.count(QRegularExpression(QStringLiteral("[^\r]\n"))), 0);
+
+        // Already complete: unchanged.
+        QCOMPARE(withRetransmissionForEveryVideoCodec(completed), completed);
+    }
 };
 
-QTEST_GUILESS_MAIN(TestIceCandidate)
-#include "tst_icecandidate.moc"
+QTEST_GUILESS_MAIN(TestSdp)
+#include "tst_sdp.moc"
