@@ -18,6 +18,8 @@ MediaEnvironment MediaEnvironment::forHub(MonitorHub *hub)
         co_return co_await guard->openSignallingChannel(std::move(sessionId), std::move(token), std::move(handlers));
     };
     environment.openMicrophone = [](QString *error) { return rtc::openMicrophone(error); };
+    // An administrator's own choice of STUN server for tickets that carry none; unset, none is used.
+    environment.stunFallback = qEnvironmentVariable("KORVANETEAM_STUN_FALLBACK").trimmed();
     return environment;
 }
 

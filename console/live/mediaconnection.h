@@ -42,7 +42,8 @@ struct MediaEnvironment {
     std::function<QCoro::Task<Opened<SignallingChannel>>(QString sessionId, QString token, SignallingHandlers)>
         openSignalling;
     MicrophoneOpener openMicrophone;
-    /// The STUN server used when a ticket carries none; a setting, empty by default (then none at all).
+    /// The STUN server used when a ticket carries none: the KORVANETEAM_STUN_FALLBACK setting, empty by
+    /// default (then none at all).
     QString stunFallback;
     int connectTimeoutMs = 30000;
 
