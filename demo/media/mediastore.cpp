@@ -26,6 +26,7 @@ MediaStore::MediaStore(QObject *parent) : QObject(parent) {}
 
 void MediaStore::seed(const Estate &estate, const QDateTime &now)
 {
+    m_estate = &estate;
     const qsizetype seeded = std::min<qsizetype>(estate.size(), 13);
     for (qsizetype w = 0; w < seeded; ++w) {
         const Workstation &workstation = estate.at(w);
@@ -119,7 +120,11 @@ const QByteArray &MediaStore::bytesOf(MediaItem &item)
         if (item.kind == MediaItem::Kind::Recording) {
             item.bytes = sharedRecordingClip();
         } else {
-            item.bytes = renderScreenshot(item.virtualMachineId, item.taskLabel, item.applicationName,
+            // Estate::find does not change the estate; it is only not marked const.
+            const Workstation *workstation =
+                m_estate ? const_cast<Estate *>(m_estate)->find(item.virtualMachineId) : nullptr;
+            item.bytes = renderScreenshot(workstation ? workstation->name : item.virtualMachineId,
+                                          workstation ? workstation->employeeName : QString(), item.applicationName,
                                           item.capturedUtc, quint32(item.sequence));
         }
     }
@@ -225,6 +230,11 @@ void MediaStore::runJob(const QString &id)
     DeletionJob &job = *it;
     job.status = QStringLiteral("Running");
     for (int n = 0; n < jobBatch && !job.remaining.isEmpty(); ++n) {
+        if (faults.failJobsAfter >= 0 && job.processedItems >= faults.failJobsAfter) {
+            job.status = QStringLiteral("Failed");
+            job.error = QStringLiteral("the storage did not answer");
+            return;
+        }
         const QString itemId = job.remaining.takeFirst();
         if (MediaItem *item = find(itemId)) {
             job.bytesFreed += sizeOf(*item);

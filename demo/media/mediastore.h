@@ -48,6 +48,7 @@ struct MediaFaults {
     int rejectReceiptsAt = 0;     // the n-th receipt post from now refuses every item in it
     int slowDownloadMs = 0;       // every archive download answers after this delay
     int unreachableRequests = 0;  // the next n media-archive requests drop the connection unanswered
+    int failJobsAfter = -1;       // background deletion jobs stop with an error after this many items
 };
 
 // What a deletion scope covers: one workstation, and either some ids, a time range, or everything.
@@ -127,6 +128,7 @@ private:
     MediaItem &insert(MediaItem item);
     void runJob(const QString &id);
 
+    const Estate *m_estate = nullptr; // names the workstation in rendered screenshots
     QList<MediaItem *> m_order; // upload order
     QHash<QString, MediaItem *> m_items;
     QHash<QString, DeletionJob> m_jobs;

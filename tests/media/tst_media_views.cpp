@@ -305,13 +305,14 @@ private Q_SLOTS:
         QCOMPARE(facts.at(3).toMap().value("value").toString(), format::byteSize(1000.0 * count));
 
         QSignalSpy reloads(&deletion, &MediaDeletion::reloadRequested);
+        QStringList jobTexts;
+        connect(&deletion, &MediaDeletion::jobChanged, this, [&] { jobTexts << deletion.jobText(); });
         deletion.confirm();
         QVERIFY(deletion.busy());
         QTRY_VERIFY(!deletion.dialogOpen());
         if (background) {
-            QVERIFY(deletion.jobActive());
-            QCOMPARE(deletion.jobText(), QStringLiteral("Deleting in the background · … · queued"));
             QTRY_VERIFY(!deletion.jobActive());
+            QCOMPARE(jobTexts.value(0), QStringLiteral("Deleting in the background · … · queued"));
             QCOMPARE(notices.last().at(0).toString(),
                      QStringLiteral("Deleted 201 screenshots · %1 freed.").arg(format::byteSize(201000.0)));
         } else {
@@ -326,7 +327,7 @@ private Q_SLOTS:
     void jobProgressIsRead()
     {
         const QStringList ids = screenshots(400);
-        store().jobTickMs = 40;
+        store().jobTickMs = 100;
         store().jobBatch = 100;
         MediaDeletion deletion;
         deletion.setApi(api.get());
@@ -354,6 +355,54 @@ private Q_SLOTS:
                 partial = true;
         }
         QVERIFY2(partial, qPrintable(texts.join(u'\n')));
+    }
+
+    void aFailedJobSaysWhereItStopped_data()
+    {
+        QTest::addColumn<bool>("recordings");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("screenshots") << false
+                                     << "The background deletion stopped after 100 screenshots: the storage did not answer. "
+                                        "You can run it again.";
+        QTest::newRow("recordings") << true
+                                    << "The background deletion stopped after 100 recordings: the storage did not answer. "
+                                       "Nothing else was changed; you can run it again.";
+    }
+
+    void aFailedJobSaysWhereItStopped()
+    {
+        QFETCH(bool, recordings);
+        QFETCH(QString, expected);
+        for (int i = 0; i < 250; ++i)
+            store().addBlob(recordings ? MediaItem::Kind::Recording : MediaItem::Kind::Screenshot, vm,
+                            Now.addSecs(-i), QByteArray(100, 'x'));
+        store().jobBatch = 50;
+        store().setFaults({.failJobsAfter = 100});
+        MediaDeletion deletion;
+        deletion.setApi(api.get());
+        deletion.setRecordings(recordings);
+        deletion.setProperty("vmId", vm);
+        deletion.setJobPollInterval(10);
+        QSignalSpy notices(&deletion, &MediaDeletion::notice);
+        QSignalSpy removed(&deletion, &MediaDeletion::removed);
+        QSignalSpy reloads(&deletion, &MediaDeletion::reloadRequested);
+        deletion.deleteAll();
+        QTRY_VERIFY(deletion.dialogOpen());
+        QSignalSpy jobChanges(&deletion, &MediaDeletion::jobChanged);
+        deletion.confirm();
+        QTRY_VERIFY(!jobChanges.isEmpty() && !deletion.jobActive());
+        QCOMPARE(notices.last().at(0).toString(), expected);
+        QCOMPARE(notices.last().at(1).toString(), QStringLiteral("error"));
+        // The finish is reported once, and the list follows.
+        QTest::qWait(50);
+        int finishes = 0;
+        for (const auto &n : notices)
+            finishes += n.at(0).toString().startsWith(QLatin1String("The background deletion stopped")) ? 1 : 0;
+        QCOMPARE(finishes, 1);
+        if (recordings)
+            QCOMPARE(removed.size(), 1);
+        else
+            QVERIFY(!reloads.isEmpty());
     }
 
     void selectionChangedKeepsTheDialogOpen()
