@@ -6,6 +6,7 @@ import KorvaneTeam.Net
 import KorvaneTeam.Ui
 import KorvaneTeam.Workstations
 import KorvaneTeam.Frame
+import KorvaneTeam.Media
 
 // The signed-in console: the sidebar (a drawer in narrow windows), the header, the status banners and
 // the current section.
@@ -26,6 +27,13 @@ Rectangle {
         id: frameModel
         api: consoleFrame.api
         location: consoleFrame.context.location
+        signedIn: consoleFrame.session.signedIn
+    }
+
+    // Saving to this computer runs while an administrator is signed in inside the desktop app.
+    ArchiveSyncSession {
+        api: consoleFrame.api
+        context: consoleFrame.context
         signedIn: consoleFrame.session.signedIn
     }
 
@@ -128,7 +136,9 @@ Rectangle {
                 // takes; every other section shows a placeholder naming it.
                 readonly property var pages: ({
                     vms: { url: "qrc:/KorvaneTeam/Workstations/VirtualMachinesSection.qml", takes: ["store"] },
-                    live: { url: "qrc:/KorvaneTeam/Live/LiveMonitoringSection.qml", takes: ["api", "store", "context"] }
+                    live: { url: "qrc:/KorvaneTeam/Live/LiveMonitoringSection.qml", takes: ["api", "store", "context"] },
+                    screenshots: { url: "qrc:/KorvaneTeam/Media/ScreenshotsSection.qml", takes: ["api", "store", "context"] },
+                    recordings: { url: "qrc:/KorvaneTeam/Media/RecordingsSection.qml", takes: ["api", "store", "context"] }
                 })
 
                 // A new view at every change: sections keep no state when left.
@@ -150,6 +160,12 @@ Rectangle {
 
                 Component.onCompleted: show()
                 onLoaded: {
+                    const screenshots = item as ScreenshotsSection;
+                    if (screenshots)
+                        screenshots.searchText = Qt.binding(() => frameModel.searchText);
+                    const recordings = item as RecordingsSection;
+                    if (recordings)
+                        recordings.searchText = Qt.binding(() => frameModel.searchText);
                     const vms = item as VirtualMachinesSection;
                     if (!vms)
                         return;

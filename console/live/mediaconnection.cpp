@@ -18,6 +18,7 @@ MediaEnvironment MediaEnvironment::forHub(MonitorHub *hub)
         co_return co_await guard->openSignallingChannel(std::move(sessionId), std::move(token), std::move(handlers));
     };
     environment.openMicrophone = [](QString *error) { return rtc::openMicrophone(error); };
+    environment.loopbackOnly = hub && hub->serverIsLoopback();
     // An administrator's own choice of STUN server for tickets that carry none; unset, none is used.
     environment.stunFallback = qEnvironmentVariable("KORVANETEAM_STUN_FALLBACK").trimmed();
     return environment;
@@ -146,6 +147,7 @@ QCoro::Task<MediaOpenResult> openMediaConnection(StreamTicket ticket, MediaCallb
 
     rtc::PeerConnectionConfig config;
     config.iceServers = iceServersOf(ticket.iceServers, environment.stunFallback);
+    config.loopbackOnly = environment.loopbackOnly;
     connection->m_peer = environment.createPeer(config);
     if (!connection->m_peer)
         co_return MediaOpenResult{nullptr, QStringLiteral("The media engine is not available."), false};

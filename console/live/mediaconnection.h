@@ -46,6 +46,8 @@ struct MediaEnvironment {
     /// default (then none at all).
     QString stunFallback;
     int connectTimeoutMs = 30000;
+    /// Media stays on 127.0.0.1 when the server itself is on this machine (the demo server).
+    bool loopbackOnly = false;
 
     static MediaEnvironment forHub(MonitorHub *hub);
 };

@@ -201,7 +201,7 @@ bool onlyLoopbackAvailable()
     return true;
 }
 
-void configureIce(GstElement *webrtc, const QList<IceServer> &servers)
+void configureIce(GstElement *webrtc, const QList<IceServer> &servers, bool loopbackOnly)
 {
     bool stunSet = false;
     for (const IceServer &server : servers) {
@@ -227,7 +227,7 @@ void configureIce(GstElement *webrtc, const QList<IceServer> &servers)
         }
     }
 
-    if (!onlyLoopbackAvailable())
+    if (!loopbackOnly && !onlyLoopbackAvailable())
         return;
     GObject *ice = nullptr;
     g_object_get(webrtc, "ice-agent", &ice, nullptr);
@@ -675,7 +675,7 @@ GstPeerConnection::GstPeerConnection(const PeerConnectionConfig &config, QObject
     gst_bin_add(GST_BIN(m_shared->pipeline), webrtc);
     g_object_set(webrtc, "bundle-policy", GST_WEBRTC_BUNDLE_POLICY_MAX_BUNDLE, "latency", jitterBufferLatencyMs,
                  nullptr);
-    configureIce(webrtc, config.iceServers);
+    configureIce(webrtc, config.iceServers, config.loopbackOnly);
 
     g_signal_connect_data(
         webrtc, "on-ice-candidate", G_CALLBACK(+[](GstElement *, guint mline, gchar *candidate, gpointer data) {

@@ -104,6 +104,9 @@ struct PeerConnectionConfig
     QList<IceServer> iceServers;
     // GStreamer description of the audio output; empty = the default output.
     QString audioOutput;
+    // Gather ICE candidates on 127.0.0.1 only (a server on this machine, such as the demo server).
+    // Without it, loopback is used only when no other interface is up (a private network namespace).
+    bool loopbackOnly = false;
 };
 
 class PeerConnection : public QObject

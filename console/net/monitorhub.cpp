@@ -6,6 +6,11 @@ namespace korvane {
 
 MonitorHub::MonitorHub(ApiClient *api, QObject *parent) : QObject(parent), m_api(api) {}
 
+bool MonitorHub::serverIsLoopback() const
+{
+    return m_api && m_api->server().isLoopback();
+}
+
 std::unique_ptr<HubConnection> MonitorHub::createConnection() const
 {
     HubConnectionOptions options;

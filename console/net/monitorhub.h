@@ -42,6 +42,9 @@ public:
     void setTimings(HubTimings timings) { m_timings = std::move(timings); }
     void setTransports(HubTransportKinds transports) { m_transports = transports; }
 
+    /// True when the server is on this machine (a loopback address), as the demo server is.
+    bool serverIsLoopback() const;
+
     /// A connection with the product's settings, not yet started.
     std::unique_ptr<HubConnection> createConnection() const;
 

@@ -18,7 +18,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QMutex>
-#include <QNetworkInterface>
 #include <QPointer>
 #include <QSize>
 #include <QTimer>
@@ -77,24 +76,10 @@ void ensureGstInitialised()
     std::call_once(once, [] { gst_init(nullptr, nullptr); });
 }
 
-// Inside a private network namespace only the loopback interface exists, and ICE gathers nothing
-// unless it is told to use 127.0.0.1.
-bool onlyLoopbackAvailable()
-{
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &iface : interfaces) {
-        if (iface.flags().testFlag(QNetworkInterface::IsLoopBack) || !iface.flags().testFlag(QNetworkInterface::IsUp))
-            continue;
-        if (!iface.addressEntries().isEmpty())
-            return false;
-    }
-    return true;
-}
-
+// The demo server lives on 127.0.0.1 only, and so do its agents' media: ICE gathers on loopback alone
+// (which also makes it work inside a private network namespace, where loopback is all there is).
 void configureIce(GstElement *webrtc)
 {
-    if (!onlyLoopbackAvailable())
-        return;
     GObject *ice = nullptr;
     g_object_get(webrtc, "ice-agent", &ice, nullptr);
     if (!ice)

@@ -30,6 +30,7 @@ Q_IMPORT_QML_PLUGIN(KorvaneTeam_LivePlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_PortalPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_AccessPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_WorkstationsPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_MediaPlugin)
 
 using namespace korvane;
 
@@ -355,6 +356,33 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(page.texts().contains(QStringLiteral("Your session expired — please sign in again.")),
                                  10000);
         QVERIFY(!page.frame());
+    }
+
+    void eachBuiltSectionOpensItsPage_data()
+    {
+        QTest::addColumn<QString>("section");
+        QTest::addColumn<QString>("page");
+        QTest::newRow("virtual machines") << "vms" << "VirtualMachinesSection.qml";
+        QTest::newRow("live monitoring") << "live" << "LiveMonitoringSection.qml";
+        QTest::newRow("screenshots") << "screenshots" << "ScreenshotsSection.qml";
+        QTest::newRow("recordings") << "recordings" << "RecordingsSection.qml";
+        QTest::newRow("not built yet") << "policies" << "PlaceholderPage.qml";
+    }
+
+    // Any QML warning while a page loads with what the frame hands it fails the test.
+    void eachBuiltSectionOpensItsPage()
+    {
+        QFETCH(QString, section);
+        QFETCH(QString, page);
+        test::DemoFixture demo;
+        SignedInConsole console(demo, demo.settings.superAdministrator, "/");
+        QVERIFY(console.frame);
+        QTRY_VERIFY_WITH_TIMEOUT(console.frame->visibleSections().size() > 1, 10000);
+        console.choose(section);
+        auto *sectionView = console.find("sectionView");
+        QTRY_VERIFY(sectionView->property("source").toUrl().path().endsWith(page));
+        QTRY_VERIFY(sectionView->property("item").value<QObject *>());
+        QTest::qWait(300); // the page's first reads arrive
     }
 
     void theNarrowLayoutUsesADrawer()

@@ -121,8 +121,10 @@ private Q_SLOTS:
         // The workstation is deleted before the tabs view is opened.
         QVERIFY(QCoro::waitFor(store.deleteWorkstation(deleted)) == std::nullopt);
         store.reload();
-        QTRY_COMPARE(model.workstationCount(), store.count() );
-        QTRY_VERIFY(!model.pageIds().contains(deleted) && store.rowOf(deleted) < 0);
+        QTRY_VERIFY(store.rowOf(deleted) < 0);
+        // The section reorders once the store's burst of changes is over.
+        QTRY_COMPARE(model.workstationCount(), store.count());
+        QVERIFY(!model.pageIds().contains(deleted));
         model.setMode(QStringLiteral("tabs"));
         QCOMPARE(model.openTabs(), (QStringList{connected.at(1), connected.at(0)}));
         QCOMPARE(model.activeTab(), connected.at(1));
