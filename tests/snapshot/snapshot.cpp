@@ -11,9 +11,10 @@
 // tab=WORKSTATION (the tabs view with that workstation's tab open).
 // The stream window: stream=WORKSTATION (after signedin: the window turns to that workstation's stream
 // and waits for its video, with the overlay and the control bar shown).
-// Screenshots and recordings: folder (an archive folder chosen, before signedin), paused (the server
-// pauses intake), employee=WORKSTATION (that employee chosen), viewer (the first screenshot full-size),
-// deleteall (the confirmation to delete all of the employee's media), play (the first recording playing).
+// Screenshots and recordings: folder (an archive folder chosen, before signedin), paused (the server is
+// short of space and pauses intake), employee=WORKSTATION (that employee chosen), viewer (the first
+// screenshot full-size), deleteall (the confirmation to delete all of the employee's media), play (the
+// first recording playing).
 // Every screen gets its own demo server, so what one screen changes does not show on the next.
 #include "console/core/localsettings.h"
 #include "console/core/windowcontext.h"
@@ -343,6 +344,8 @@ bool takeStep(Scene &scene, const QString &step)
     if (step == QLatin1String("folder"))
         return chooseArchiveFolder(scene);
     if (step == QLatin1String("paused")) {
+        // As the server would report it: short of space, so intake is paused.
+        server.media().serverFreeBytes = qint64(3) << 30;
         server.media().intakePaused = true;
         return true;
     }
