@@ -132,26 +132,32 @@ void awaitFigures(const QObject *stream)
         10000);
 }
 
-// The id of the workstation named `name` (e.g. KT-ENG-01) in the frame's workstation list.
-QString workstationId(QQuickWindow *window, const QString &name)
+// A value of the workstation named `name` (e.g. KT-ENG-01) in the frame's workstation list: its
+// "id", "employee", ...
+QString workstationValue(QQuickWindow *window, const QString &name, const QByteArray &role = "id")
 {
     auto *frame = window->findChild<FrameViewModel *>();
     if (!frame || !frame->store())
         return {};
     QAbstractItemModel *store = frame->store();
     const QHash<int, QByteArray> roles = store->roleNames();
-    const int idRole = roles.key("id", -1);
+    const int wanted = roles.key(role, -1);
     const int nameRole = roles.key("vm", -1);
-    QString id;
+    QString value;
     waitFor([&] {
         for (int row = 0; row < store->rowCount(); ++row) {
             const QModelIndex index = store->index(row, 0);
             if (index.data(nameRole).toString() == name)
-                id = index.data(idRole).toString();
+                value = index.data(wanted).toString();
         }
-        return !id.isEmpty();
+        return !value.isEmpty();
     });
-    return id;
+    return value;
+}
+
+QString workstationId(QQuickWindow *window, const QString &name)
+{
+    return workstationValue(window, name);
 }
 
 // Viewing starts on the first `count` connected tiles of the grid; done once each shows video.
@@ -208,6 +214,7 @@ bool openStream(Scene &scene, const QString &workstation)
     query.addQueryItem(QStringLiteral("view"), QStringLiteral("stream"));
     query.addQueryItem(QStringLiteral("vmId"), id);
     query.addQueryItem(QStringLiteral("vmName"), workstation);
+    query.addQueryItem(QStringLiteral("employee"), workstationValue(scene.window, workstation, "employee"));
     QUrl address(QStringLiteral("/"));
     address.setQuery(query);
     scene.location->navigate(address.toString(QUrl::FullyEncoded));
