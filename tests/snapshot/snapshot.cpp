@@ -7,6 +7,15 @@
 // Steps: forgot, code, error, signedin (on the sign-in screen); reconnecting, down (the live-status
 // connection lost, or given up after its retries); drawer (the narrow layout's navigation drawer
 // open); WIDTHxHEIGHT (the window's size, e.g. 820x900).
+// Live Monitoring: watch=N (start viewing on the first N connected tiles and wait for their video),
+// tab=WORKSTATION (the tabs view with that workstation's tab open).
+// The stream window: stream=WORKSTATION (after signedin: the window turns to that workstation's stream
+// and waits for its video, with the overlay and the control bar shown).
+// Screenshots and recordings: folder (an archive folder chosen, before signedin), paused (the server is
+// short of space and pauses intake), employee=WORKSTATION (that employee chosen), viewer (the first
+// screenshot full-size), deleteall (the confirmation to delete all of the employee's media), play (the
+// first recording playing).
+// Every screen gets its own demo server, so what one screen changes does not show on the next.
 #include "console/core/localsettings.h"
 #include "console/core/windowcontext.h"
 #include "console/auth/signinviewmodel.h"
@@ -14,19 +23,30 @@
 #include "demo/hubserver.h"
 #include "console/net/apiclient.h"
 #include "demo/demoserver.h"
+#include "demo/media/mediastore.h"
 #include "console/ui/theme.h"
+#include "shell/archive/archivecommands.h"
+#include "shell/bridgedispatcher.h"
 #include "shell/mainwindowhost.h"
+#include "shell/shellcommands.h"
+#include "shell/startatlogin.h"
 
+#include <QAbstractItemModel>
 #include <QApplication>
+#include <QJsonObject>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
 #include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QUrlQuery>
 
+#include <algorithm>
 #include <functional>
 
 #include <cstdio>
@@ -35,11 +55,243 @@ using namespace korvane;
 
 namespace {
 
-void waitFor(const std::function<bool()> &done, int timeoutMs = 10000)
+// What a step may act on: the window, its address, the demo server and the archive folder commands.
+struct Scene {
+    QQuickWindow *window = nullptr;
+    WindowLocation *location = nullptr;
+    demo::DemoServer *server = nullptr;
+    const demo::DemoSettings *accounts = nullptr;
+    archive::ArchiveCommands *archive = nullptr;
+    QString archiveFolder;
+};
+
+bool waitFor(const std::function<bool()> &done, int timeoutMs = 10000)
 {
     QDeadlineTimer deadline(timeoutMs);
     while (!done() && !deadline.hasExpired())
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return done();
+}
+
+QObject *findNamed(QQuickWindow *window, const QString &name)
+{
+    QObject *found = nullptr;
+    waitFor([&] { return (found = window->findChild<QObject *>(name)) != nullptr; });
+    return found;
+}
+
+// QML objects by their C++ class, so the tool needs no room's headers. Delegates and loaded pages
+// are not always QObject children of what shows them, so the walk follows the item tree as well.
+QList<QObject *> findAll(QQuickWindow *window, const char *className)
+{
+    QList<QObject *> found;
+    QList<QObject *> pending{window};
+    QSet<QObject *> seen;
+    while (!pending.isEmpty()) {
+        QObject *object = pending.takeFirst();
+        if (seen.contains(object))
+            continue;
+        seen.insert(object);
+        if (object->inherits(className))
+            found.append(object);
+        pending.append(object->children());
+        if (auto *item = qobject_cast<QQuickItem *>(object)) {
+            const QList<QQuickItem *> childItems = item->childItems();
+            pending.append(QList<QObject *>(childItems.begin(), childItems.end()));
+        }
+    }
+    return found;
+}
+
+QObject *findOne(QQuickWindow *window, const char *className)
+{
+    QObject *found = nullptr;
+    waitFor([&] {
+        const QList<QObject *> all = findAll(window, className);
+        found = all.isEmpty() ? nullptr : all.first();
+        return found != nullptr;
+    });
+    return found;
+}
+
+// A video output that has shown a decoded frame.
+bool showsVideo(const QObject *videoOutput)
+{
+    return videoOutput && videoOutput->property("sourceRect").toRectF().width() > 0;
+}
+
+// The stream's figures are sampled every few seconds; a picture with them known says more. Not a
+// failure when they stay unknown.
+void awaitFigures(const QObject *stream)
+{
+    waitFor(
+        [stream] {
+            const QString bitrate = stream->property("stats").toMap().value(QStringLiteral("bitrate")).toString();
+            return !bitrate.isEmpty() && bitrate != QStringLiteral("—");
+        },
+        10000);
+}
+
+// A value of the workstation named `name` (e.g. KT-ENG-01) in the frame's workstation list: its
+// "id", "employee", ...
+QString workstationValue(QQuickWindow *window, const QString &name, const QByteArray &role = "id")
+{
+    auto *frame = window->findChild<FrameViewModel *>();
+    if (!frame || !frame->store())
+        return {};
+    QAbstractItemModel *store = frame->store();
+    const QHash<int, QByteArray> roles = store->roleNames();
+    const int wanted = roles.key(role, -1);
+    const int nameRole = roles.key("vm", -1);
+    QString value;
+    waitFor([&] {
+        for (int row = 0; row < store->rowCount(); ++row) {
+            const QModelIndex index = store->index(row, 0);
+            if (index.data(nameRole).toString() == name)
+                value = index.data(wanted).toString();
+        }
+        return !value.isEmpty();
+    });
+    return value;
+}
+
+QString workstationId(QQuickWindow *window, const QString &name)
+{
+    return workstationValue(window, name);
+}
+
+// Viewing starts on the first `count` connected tiles of the grid; done once each shows video.
+bool watchTiles(QQuickWindow *window, int count)
+{
+    QList<QObject *> drivers;
+    waitFor([&] {
+        drivers.clear();
+        for (QObject *driver : findAll(window, "korvane::live::TileStreamDriver")) {
+            QObject *tile = driver->parent();
+            if (tile && tile->property("connected").toBool())
+                drivers.append(driver);
+        }
+        return drivers.size() >= count;
+    });
+    if (drivers.size() < count) {
+        std::fprintf(stderr, "only %d connected tiles\n", int(drivers.size()));
+        return false;
+    }
+    drivers.resize(count);
+    for (QObject *driver : drivers)
+        driver->parent()->setProperty("viewing", true);
+    const bool showing = waitFor(
+        [&] {
+            return std::all_of(drivers.begin(), drivers.end(), [](QObject *driver) {
+                return showsVideo(driver->property("videoOutput").value<QObject *>());
+            });
+        },
+        30000);
+    for (QObject *driver : drivers)
+        awaitFigures(driver);
+    return showing;
+}
+
+bool openTab(QQuickWindow *window, const QString &workstation)
+{
+    QObject *live = findOne(window, "korvane::live::LiveMonitoringModel");
+    const QString id = workstationId(window, workstation);
+    if (!live || id.isEmpty())
+        return false;
+    live->setProperty("mode", QStringLiteral("tabs"));
+    QMetaObject::invokeMethod(live, "openTab", Q_ARG(QString, id));
+    QTest::qWait(300);
+    return live->property("mode").toString() == QLatin1String("tabs");
+}
+
+// The window turns to the workstation's stream, as the grid's pop-out does, and waits for its video.
+bool openStream(Scene &scene, const QString &workstation)
+{
+    const QString id = workstationId(scene.window, workstation);
+    if (id.isEmpty())
+        return false;
+    QUrlQuery query;
+    query.addQueryItem(QStringLiteral("view"), QStringLiteral("stream"));
+    query.addQueryItem(QStringLiteral("vmId"), id);
+    query.addQueryItem(QStringLiteral("vmName"), workstation);
+    query.addQueryItem(QStringLiteral("employee"), workstationValue(scene.window, workstation, "employee"));
+    QUrl address(QStringLiteral("/"));
+    address.setQuery(query);
+    scene.location->navigate(address.toString(QUrl::FullyEncoded));
+    QObject *model = findOne(scene.window, "korvane::live::StreamWindowModel");
+    if (!model || !waitFor([model] { return showsVideo(model->property("videoOutput").value<QObject *>()); }, 30000))
+        return false;
+    awaitFigures(model);
+    // The control bar hides a few seconds after it appears; the picture is taken with it shown.
+    if (QObject *root = model->parent())
+        root->setProperty("controlsShown", true);
+    return true;
+}
+
+bool chooseEmployee(QQuickWindow *window, const QString &workstation)
+{
+    QObject *employees = findOne(window, "korvane::media::EmployeeListModel");
+    const QString id = workstationId(window, workstation);
+    if (!employees || id.isEmpty())
+        return false;
+    QMetaObject::invokeMethod(employees, "choose", Q_ARG(QString, id));
+    return employees->property("chosenVmId").toString() == id;
+}
+
+// The browser named `name` has loaded a non-empty page.
+QObject *loadedBrowser(QQuickWindow *window, const QString &name)
+{
+    QObject *browser = findNamed(window, name);
+    if (!browser || !waitFor([browser] {
+            return !browser->property("loading").toBool() && !browser->property("items").toList().isEmpty();
+        }))
+        return nullptr;
+    return browser;
+}
+
+bool openViewer(QQuickWindow *window)
+{
+    QObject *browser = loadedBrowser(window, QStringLiteral("screenshotsBrowser"));
+    if (!browser)
+        return false;
+    QMetaObject::invokeMethod(browser, "openViewer", Q_ARG(int, 0));
+    QTest::qWait(500); // the full-size image arrives
+    return browser->property("viewerIndex").toInt() == 0;
+}
+
+bool confirmDeleteAll(QQuickWindow *window)
+{
+    QObject *deletion = findNamed(window, QStringLiteral("screenshotDeletion"));
+    if (!deletion)
+        deletion = findNamed(window, QStringLiteral("recordingDeletion"));
+    if (!deletion || !loadedBrowser(window, QStringLiteral("screenshotsBrowser")))
+        return false;
+    QMetaObject::invokeMethod(deletion, "deleteAll");
+    return waitFor([deletion] {
+        return deletion->property("dialogOpen").toBool() && !deletion->property("counting").toBool();
+    });
+}
+
+bool playRecording(QQuickWindow *window)
+{
+    QObject *browser = loadedBrowser(window, QStringLiteral("recordingsBrowser"));
+    QObject *playback = findNamed(window, QStringLiteral("playback"));
+    if (!browser || !playback)
+        return false;
+    const QVariantMap first = browser->property("items").toList().constFirst().toMap();
+    QMetaObject::invokeMethod(playback, "play", Q_ARG(QVariantMap, first));
+    const bool started = waitFor([playback] { return playback->property("playing").toBool(); }, 20000);
+    QTest::qWait(1500); // a few frames in
+    return started;
+}
+
+// An archive folder chosen on this computer, as the folder dialog would adopt it.
+bool chooseArchiveFolder(Scene &scene)
+{
+    const BridgeReply reply = scene.archive->setFolder(QJsonObject{{QStringLiteral("folder"), scene.archiveFolder}});
+    if (!reply.ok)
+        std::fprintf(stderr, "archive folder: %s\n", qPrintable(reply.error));
+    return reply.ok;
 }
 
 // The live-status connection drops and the server refuses it from then on; with `untilDown` the
@@ -66,9 +318,11 @@ bool loseLiveStatus(QQuickWindow *window, demo::DemoServer &server, bool untilDo
 }
 
 // One step, as a person (or the network) would take it.
-bool takeStep(QQuickWindow *window, const QString &step, demo::DemoServer &server,
-              const demo::DemoSettings &accounts)
+bool takeStep(Scene &scene, const QString &step)
 {
+    QQuickWindow *window = scene.window;
+    demo::DemoServer &server = *scene.server;
+    const demo::DemoSettings &accounts = *scene.accounts;
     static const QRegularExpression size(QStringLiteral("^(\\d+)x(\\d+)$"));
     if (const auto match = size.match(step); match.hasMatch()) {
         window->resize(match.captured(1).toInt(), match.captured(2).toInt());
@@ -77,6 +331,31 @@ bool takeStep(QQuickWindow *window, const QString &step, demo::DemoServer &serve
     }
     if (step == QLatin1String("reconnecting") || step == QLatin1String("down"))
         return loseLiveStatus(window, server, step == QLatin1String("down"));
+    const qsizetype eq = step.indexOf(QLatin1Char('='));
+    const QString verb = eq < 0 ? step : step.left(eq);
+    const QString value = eq < 0 ? QString() : step.mid(eq + 1);
+    if (verb == QLatin1String("watch"))
+        return watchTiles(window, value.isEmpty() ? 2 : value.toInt());
+    if (verb == QLatin1String("tab"))
+        return openTab(window, value);
+    if (verb == QLatin1String("stream"))
+        return openStream(scene, value);
+    if (verb == QLatin1String("employee"))
+        return chooseEmployee(window, value);
+    if (step == QLatin1String("viewer"))
+        return openViewer(window);
+    if (step == QLatin1String("deleteall"))
+        return confirmDeleteAll(window);
+    if (step == QLatin1String("play"))
+        return playRecording(window);
+    if (step == QLatin1String("folder"))
+        return chooseArchiveFolder(scene);
+    if (step == QLatin1String("paused")) {
+        // As the server would report it: short of space, so intake is paused.
+        server.media().serverFreeBytes = qint64(3) << 30;
+        server.media().intakePaused = true;
+        return true;
+    }
     if (step == QLatin1String("drawer")) {
         QObject *drawer = nullptr;
         waitFor([&] { return (drawer = window->findChild<QObject *>(QStringLiteral("navigationDrawer"))) != nullptr; });
@@ -116,20 +395,51 @@ bool takeStep(QQuickWindow *window, const QString &step, demo::DemoServer &serve
     return true;
 }
 
-bool renderScreen(const QString &name, const QString &address, const QStringList &steps, bool dark,
-                  const QDir &out, int settleMs, demo::DemoServer &server, const demo::DemoSettings &accounts)
+// The shell's bridge commands the pages use, over folders of this screen's own.
+void installCommands(shell::BridgeDispatcher &bridge, archive::ArchiveCommands &archive, shell::StartAtLogin &autostart)
 {
+    bridge.add(QStringLiteral("device_name"), [](const BridgeCall &) { return BridgeReply::success(shell::deviceName()); });
+    bridge.add(QStringLiteral("autostart_get"), [&autostart](const BridgeCall &) { return shell::autostartGet(autostart); });
+    bridge.add(QStringLiteral("autostart_set"),
+               [&autostart](const BridgeCall &call) { return shell::autostartSet(autostart, call.args); });
+    bridge.add(QStringLiteral("archive_get_folder"), [&archive](const BridgeCall &) { return archive.getFolder(); });
+    bridge.add(QStringLiteral("archive_set_folder"),
+               [&archive](const BridgeCall &call) { return archive.setFolder(call.args); });
+    bridge.add(QStringLiteral("archive_clear_folder"), [&archive](const BridgeCall &) { return archive.clearFolder(); });
+    bridge.add(QStringLiteral("archive_free_space"), [&archive](const BridgeCall &) { return archive.freeSpace(); });
+    bridge.add(QStringLiteral("archive_write_file"),
+               [&archive](const BridgeCall &call) { return archive.writeFile(call); });
+}
+
+bool renderScreen(const QString &name, const QString &address, const QStringList &steps, bool dark,
+                  const QDir &out, int settleMs, const demo::DemoSettings &accounts)
+{
+    demo::DemoServer server(accounts);
+    QString error;
+    if (!server.start(&error)) {
+        std::fprintf(stderr, "demo server: %s\n", qPrintable(error));
+        return false;
+    }
+
     QTemporaryDir home;
     LocalSettings settings(home.filePath(QStringLiteral("settings.ini")));
     Theme theme(&settings, false);
     theme.setDark(dark);
     Theme::setInstance(&theme);
+
+    archive::ArchiveState archiveState;
+    archive::ArchiveCommands archive(archiveState, {home.filePath(QStringLiteral("data")), nullptr, nullptr});
+    shell::XdgAutostart autostart(home.filePath(QStringLiteral("autostart")), QStringLiteral("korvaneteam-snapshot"),
+                           QStringLiteral("KorvaneTeam"), QCoreApplication::applicationFilePath(), {});
+    shell::BridgeDispatcher bridge;
+    installCommands(bridge, archive, autostart);
+    QDir(home.path()).mkpath(QStringLiteral("archive"));
+
     WindowLocation location(WindowLocation::origin().resolved(QUrl(address)));
     WindowStore store;
-    WindowContext context(&location, &store, &settings, nullptr);
+    WindowContext context(&location, &store, &settings, &bridge);
 
     ApiClient api(*ServerSettings::fromUrl(QUrl(server.baseUrl())).settings, &settings, nullptr);
-    archive::ArchiveState archiveState;
     shell::MainWindowHost host(archiveState, [] { return true; });
     if (!host.create(&context, &api, QStringLiteral("KorvaneTeam — Workstation Monitoring Console")))
         return false;
@@ -144,8 +454,9 @@ bool renderScreen(const QString &name, const QString &address, const QStringList
     });
     QTimer::singleShot(15000, &loop, &QEventLoop::quit);
     loop.exec();
+    Scene scene{window, &location, &server, &accounts, &archive, home.filePath(QStringLiteral("archive"))};
     for (const QString &step : steps) {
-        if (!takeStep(window, step, server, accounts)) {
+        if (!takeStep(scene, step)) {
             std::fprintf(stderr, "cannot take the step %s on %s\n", qPrintable(step), qPrintable(name));
             return false;
         }
@@ -181,13 +492,6 @@ int main(int argc, char **argv)
     demo::DemoSettings accounts;
     accounts.quiet = true;
     accounts.simulateIntervalMs = 0;
-    demo::DemoServer server(accounts);
-    QString error;
-    if (!server.start(&error)) {
-        std::fprintf(stderr, "demo server: %s\n", qPrintable(error));
-        return 1;
-    }
-
     bool ok = true;
     for (const QString &screen : parser.positionalArguments()) {
         const qsizetype eq = screen.indexOf(QLatin1Char('='));
@@ -210,10 +514,8 @@ int main(int argc, char **argv)
             address.chop(6);
         }
         ok = renderScreen(screen.left(eq), address, steps, dark, out, parser.value(QStringLiteral("settle")).toInt(),
-                          server, accounts) &&
+                          accounts) &&
              ok;
-        // The next screen finds the hub as a fresh server would have it.
-        server.hub().refuseNewConnectionsFor(0);
     }
     return ok ? 0 : 1;
 }
