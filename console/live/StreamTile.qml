@@ -216,6 +216,7 @@ Rectangle {
                     visible: tile.live
                     text: "\u25CF " + qsTr("LIVE")
                     tone: "success"
+                    solid: true
                     SequentialAnimation on opacity {
                         running: tile.live
                         loops: Animation.Infinite
@@ -226,6 +227,7 @@ Rectangle {
                 ToneChip {
                     text: qsTr("VIEW ONLY")
                     tone: "neutral"
+                    solid: true
                 }
             }
 

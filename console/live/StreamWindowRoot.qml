@@ -2,6 +2,7 @@ pragma ComponentBehavior: Bound
 
 import QtQuick
 import QtQuick.Controls
+import QtQuick.Controls.Material
 import QtQuick.Layouts
 import QtMultimedia
 import KorvaneTeam.Core
@@ -294,6 +295,8 @@ Rectangle {
         height: barRow.implicitHeight + 16
         radius: 10
         color: "#e6161b22"
+        // The bar is dark over the video in both themes, so its controls use the dark palette.
+        Material.theme: Material.Dark
 
         RowLayout {
             id: barRow
@@ -388,14 +391,14 @@ Rectangle {
                 ToolTip.text: qsTr("Reconnect")
             }
             Button {
-                text: "⛶"
+                text: root.fullScreen ? qsTr("Exit Full Screen") : qsTr("Full Screen")
                 flat: true
                 onClicked: root.toggleFullScreen()
                 ToolTip.visible: hovered
                 ToolTip.text: qsTr("Full screen")
             }
             Button {
-                text: "ⓘ"
+                text: qsTr("Overlay")
                 flat: true
                 checkable: true
                 checked: root.overlayShown

@@ -173,7 +173,7 @@ ColumnLayout {
         implicitHeight: navigator1.visible ? navigator1.height : 0
         PageNavigator {
             id: navigator1
-            width: 880
+            width: parent.width
             height: 48
             visible: !recordings.loading && !recordings.failed
             page: recordings.page
@@ -256,7 +256,7 @@ ColumnLayout {
         implicitHeight: navigator2.visible ? navigator2.height : 0
         PageNavigator {
             id: navigator2
-            width: 880
+            width: parent.width
             height: 48
             visible: !recordings.loading && !recordings.failed
             page: recordings.page

@@ -15,7 +15,8 @@ Button {
     // The list shows the outcome and reloads.
     signal finished(string notice, string tone)
 
-    text: qsTr("Save & Clear")
+    // "&&" shows one ampersand: a single one would mark a keyboard mnemonic.
+    text: qsTr("Save && Clear")
     enabled: model.enabled
     ToolTip.visible: hovered && model.tooltip !== ""
     ToolTip.text: model.tooltip

@@ -9,6 +9,8 @@ Label {
 
     property string tone: "neutral"
     property string hint: ""
+    // Over video or pictures the chip needs its own backdrop to stay readable.
+    property bool solid: false
 
     textFormat: Text.PlainText
     color: Tone.color(tone)
@@ -20,8 +22,14 @@ Label {
     bottomPadding: 2
     background: Rectangle {
         radius: 4
-        color: Tone.tint(chip.tone, Theme.dark ? 0.22 : 0.12)
-        border.color: Tone.tint(chip.tone, 0.5)
+        color: chip.solid ? Theme.surface : "transparent"
+
+        Rectangle {
+            anchors.fill: parent
+            radius: 4
+            color: Tone.tint(chip.tone, Theme.dark ? 0.22 : 0.12)
+            border.color: Tone.tint(chip.tone, 0.5)
+        }
     }
 
     HoverHandler { id: hover }
