@@ -274,48 +274,10 @@ CpuFigure measureCpu(Frames frames, int seconds)
     return {(processCpuMs() - cpu) / elapsedSeconds, double(frames() - before) / elapsedSeconds};
 }
 
-} // namespace
-
-int main(int argc, char **argv)
+// Sections 1 to 3: one 720p30 stream at a time.
+bool singleStreamFigures(bench::AgentHostClient &host, int &nextId, int seconds, int repeats)
 {
-    const QStringList arguments = [&] {
-        QStringList list;
-        for (int i = 1; i < argc; ++i)
-            list << QString::fromLocal8Bit(argv[i]);
-        return list;
-    }();
-    if (arguments.contains(QStringLiteral("--agent-host"))) {
-        QCoreApplication app(argc, argv);
-        return bench::runAgentHost();
-    }
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QGuiApplication app(argc, argv);
-    gst_init(nullptr, nullptr);
-
-    const bool quick = arguments.contains(QStringLiteral("--quick"));
-    const bool verbose = arguments.contains(QStringLiteral("--verbose"));
-    const int seconds = quick ? 2 : 10;
-    const int repeats = quick ? 2 : 7;
-    const int thumbFps = 15;
-
-    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
-    for (const QNetworkInterface &iface : interfaces) {
-        if (!iface.flags().testFlag(QNetworkInterface::IsLoopBack) && iface.flags().testFlag(QNetworkInterface::IsUp)) {
-            std::fprintf(stderr, "not in a private network namespace (%s is up); use run-in-netns.sh\n",
-                         qPrintable(iface.name()));
-            return 2;
-        }
-    }
-
-    bench::AgentHostClient host;
-    if (!host.start()) {
-        std::fprintf(stderr, "the agent host did not start\n");
-        return 1;
-    }
-    int nextId = 1;
     bool ok = true;
-
     // 1. CPU per decoded 720p30 stream.
     CpuFigure bare;
     {
@@ -365,6 +327,54 @@ int main(int argc, char **argv)
                     stream.unreadable());
         ok &= !stream.latencies().empty();
     }
+    return ok;
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    const QStringList arguments = [&] {
+        QStringList list;
+        for (int i = 1; i < argc; ++i)
+            list << QString::fromLocal8Bit(argv[i]);
+        return list;
+    }();
+    if (arguments.contains(QStringLiteral("--agent-host"))) {
+        QCoreApplication app(argc, argv);
+        return bench::runAgentHost();
+    }
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
+    gst_init(nullptr, nullptr);
+
+    const bool quick = arguments.contains(QStringLiteral("--quick"));
+    const bool verbose = arguments.contains(QStringLiteral("--verbose"));
+    const bool thumbnailsOnly = arguments.contains(QStringLiteral("--thumbnails-only"));
+    const int seconds = quick ? 2 : 10;
+    const int repeats = quick ? 2 : 7;
+    const int thumbFps = 15;
+
+    const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
+    for (const QNetworkInterface &iface : interfaces) {
+        if (!iface.flags().testFlag(QNetworkInterface::IsLoopBack) && iface.flags().testFlag(QNetworkInterface::IsUp)) {
+            std::fprintf(stderr, "not in a private network namespace (%s is up); use run-in-netns.sh\n",
+                         qPrintable(iface.name()));
+            return 2;
+        }
+    }
+
+    bench::AgentHostClient host;
+    if (!host.start()) {
+        std::fprintf(stderr, "the agent host did not start\n");
+        return 1;
+    }
+    int nextId = 1;
+    bool ok = true;
+
+    if (!thumbnailsOnly)
+        ok &= singleStreamFigures(host, nextId, seconds, repeats);
 
     // 4. A page of five thumbnail streams.
     {

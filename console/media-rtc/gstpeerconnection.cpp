@@ -724,6 +724,10 @@ GstPeerConnection::GstPeerConnection(const PeerConnectionConfig &config, QObject
         g_signal_connect_data(
             rtpbin, "new-jitterbuffer",
             G_CALLBACK(+[](GstElement *, GstElement *buffer, guint, guint ssrc, gpointer data) {
+                // Only a gap (a later packet arrived first) means loss. Guessing when the next packet
+                // is due turns a sender that is merely slow (an encoder starved of CPU) into a "lost"
+                // packet, a dropped frame and a key-frame request: on loopback that was all the loss.
+                g_object_set(buffer, "rtx-next-seqnum", FALSE, nullptr);
                 const SharedPtr &shared = sharedOf(data);
                 QMutexLocker lock(&shared->jitterBuffersMutex);
                 if (GstElement *old = shared->jitterBuffers.value(ssrc))

@@ -141,8 +141,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(counter.frames > 0 && driver.sampler().running(), 10000);
         const QString first = driver.sessionId();
         QCoro::waitFor(driver.sampler().tick()); // the count before the freeze
+        // Frames already on their way arrive, late ones too on a busy machine: wait until none comes.
+        const auto drain = [&counter] {
+            for (int seen = -1, rounds = 0; seen != counter.frames && rounds < 50; ++rounds) {
+                seen = counter.frames;
+                QTest::qWait(300);
+            }
+        };
         f.viewing().setVideoFrozen(vm, true);
-        QTest::qWait(300); // frames already on their way arrive
+        drain();
 
         QStringList banners;
         int ticks = 0;
@@ -155,7 +162,7 @@ private Q_SLOTS:
                 QTRY_VERIFY_WITH_TIMEOUT(driver.sampler().running() && counter.frames > before, 10000);
                 QCoro::waitFor(driver.sampler().tick());
                 f.viewing().setVideoFrozen(vm, true);
-                QTest::qWait(300);
+                drain();
             }
             now += 1000;
             ++ticks;

@@ -171,6 +171,7 @@ private Q_SLOTS:
         QCOMPARE(QCoro::waitFor(pair.negotiate()), QString());
         QTRY_VERIFY_WITH_TIMEOUT(pair.framesShown > 5, mediaTimeout);
 
+        const int keyFrames = pair.agent->keyFramesEncoded();
         pair.agent->setFrozen(true);
         // Let what is already in flight drain, then nothing more may arrive.
         QTest::qWait(600);
@@ -182,8 +183,12 @@ private Q_SLOTS:
 
         pair.agent->setFrozen(false);
         QTRY_VERIFY_WITH_TIMEOUT(
-            inboundVideo(statsOf(pair.console.get())).value(QStringLiteral("framesDecoded")).toULongLong() > frozenAt,
+            inboundVideo(statsOf(pair.console.get())).value(QStringLiteral("framesDecoded")).toULongLong() > frozenAt + 10,
             mediaTimeout);
+        // A sender that merely paused lost nothing: no packet counts as lost and the picture went on
+        // from where it stopped, without dropping frames until a fresh key frame.
+        QCOMPARE(inboundVideo(statsOf(pair.console.get())).value(QStringLiteral("packetsLost")).toLongLong(), 0);
+        QCOMPARE(pair.agent->keyFramesEncoded(), keyFrames);
     }
 
     void inputChannelCarriesMessages()
