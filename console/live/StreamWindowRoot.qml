@@ -297,6 +297,7 @@ Rectangle {
         color: "#e6161b22"
         // The bar is dark over the video in both themes, so its controls use the dark palette.
         Material.theme: Material.Dark
+        Material.foreground: "white"
 
         RowLayout {
             id: barRow

@@ -310,6 +310,7 @@ ColumnLayout {
                         color: Theme.textMuted
                     }
                 }
+                Item { Layout.fillWidth: true }
                 Button {
                     text: qsTr("Close player")
                     onClicked: playbackModel.close()
