@@ -1,23 +1,14 @@
 // Feeds arbitrary x-archive-path header values through the decoder and the segment rules, and checks
 // that whatever is accepted really obeys the rules, independently restated here.
 
+#include "fuzz/fuzzcheck.h"
 #include "shell/archive/archivepath.h"
 
 #include <QStringDecoder>
 
 #include <cstdint>
-#include <cstdio>
-#include <cstdlib>
 
 using namespace korvane::archive;
-
-#define FUZZ_CHECK(condition)                                                                          \
-    do {                                                                                               \
-        if (!(condition)) {                                                                            \
-            std::fprintf(stderr, "check failed: %s (line %d)\n", #condition, __LINE__);                \
-            std::abort();                                                                              \
-        }                                                                                              \
-    } while (false)
 
 namespace {
 

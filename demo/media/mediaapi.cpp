@@ -271,16 +271,24 @@ HttpResponse MediaApi::content(const HttpRequest &request, const QString &id)
     return HttpResponse::text(200, "video/webm", bytes);
 }
 
+bool MediaApi::deletionScope(const HttpRequest &request, Kind kind, QJsonObject *body, MediaScope *scope,
+                             HttpResponse *refusal)
+{
+    if (!request.jsonBody(body)) {
+        *refusal = HttpResponse::message(400, QStringLiteral("Expected a JSON body."));
+        return false;
+    }
+    Administrator *caller = nullptr;
+    return scopeFrom(*body, scope, refusal) && visible(request, scope->virtualMachineId, refusal, &caller) &&
+           mayDelete(*caller, kind, refusal);
+}
+
 HttpResponse MediaApi::preview(const HttpRequest &request, Kind kind)
 {
     QJsonObject body;
-    if (!request.jsonBody(&body))
-        return HttpResponse::message(400, QStringLiteral("Expected a JSON body."));
     MediaScope scope;
     HttpResponse refusal;
-    Administrator *caller = nullptr;
-    if (!scopeFrom(body, &scope, &refusal) || !visible(request, scope.virtualMachineId, &refusal, &caller) ||
-        !mayDelete(*caller, kind, &refusal))
+    if (!deletionScope(request, kind, &body, &scope, &refusal))
         return refusal;
     const QDateTime asOf = QDateTime::currentDateTimeUtc();
     qint64 bytes = 0;
@@ -300,13 +308,9 @@ HttpResponse MediaApi::preview(const HttpRequest &request, Kind kind)
 HttpResponse MediaApi::bulkDelete(const HttpRequest &request, Kind kind)
 {
     QJsonObject body;
-    if (!request.jsonBody(&body))
-        return HttpResponse::message(400, QStringLiteral("Expected a JSON body."));
     MediaScope scope;
     HttpResponse refusal;
-    Administrator *caller = nullptr;
-    if (!scopeFrom(body, &scope, &refusal) || !visible(request, scope.virtualMachineId, &refusal, &caller) ||
-        !mayDelete(*caller, kind, &refusal))
+    if (!deletionScope(request, kind, &body, &scope, &refusal))
         return refusal;
     const QDateTime asOf = timeOf(body.value(QStringLiteral("asOfUtc")));
     if (!asOf.isValid() || !body.value(QStringLiteral("expectedCount")).isDouble())

@@ -42,6 +42,9 @@ private:
     MediaItem *visibleItem(const HttpRequest &request, const QString &id, HttpResponse *refusal,
                            Administrator **caller = nullptr);
     bool mayDelete(const Administrator &administrator, MediaItem::Kind kind, HttpResponse *refusal) const;
+    // The JSON body and scope of a deletion preview or bulk delete, checked against the caller's rights.
+    bool deletionScope(const HttpRequest &request, MediaItem::Kind kind, QJsonObject *body, MediaScope *scope,
+                       HttpResponse *refusal);
     // True when the fault switch says this archive request goes unanswered; the connection is dropped.
     bool dropIfUnreachable(HttpResponder &responder);
 

@@ -2,7 +2,7 @@
 // is kept, and the fallback is used whenever the body is not a JSON object with the member.
 
 #include "console/net/errorbody.h"
-#include "fuzzcheck.h"
+#include "fuzz/fuzzcheck.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>

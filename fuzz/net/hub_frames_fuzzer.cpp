@@ -4,7 +4,7 @@
 
 #include "console/net/hubprotocol.h"
 #include "console/net/sseparser.h"
-#include "fuzzcheck.h"
+#include "fuzz/fuzzcheck.h"
 
 #include <cstdint>
 

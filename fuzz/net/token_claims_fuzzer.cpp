@@ -2,7 +2,7 @@
 // well-formed token, and checks that whatever role or subject comes back is really text in the payload.
 
 #include "console/net/tokenclaims.h"
-#include "fuzzcheck.h"
+#include "fuzz/fuzzcheck.h"
 
 #include <QJsonArray>
 
