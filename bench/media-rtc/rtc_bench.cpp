@@ -1,7 +1,7 @@
 // Live media figures on loopback: CPU per decoded 720p30 stream through the peer connection against a
 // bare decode pipeline of the same stream, time to the first decoded frame, capture-to-display latency
 // and a page of five thumbnail streams. Run it inside a private network namespace:
-//   tests/media-rtc/run-in-netns.sh <build>/bench/media-rtc/rtc_bench [--quick]
+//   tests/media-rtc/run-in-netns.sh <build>/bench/media-rtc/rtc_bench [--quick] [--cpu-only] [--verbose]
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -13,6 +13,10 @@
 
 #include <QCoro/QCoroTask>
 #include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QMap>
+#include <QRegularExpression>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QGuiApplication>
@@ -26,6 +30,7 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
+#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -254,6 +259,33 @@ private:
     int m_port = 0;
 };
 
+// CPU time per thread name (threads of one name summed), read from /proc: with --verbose the bench
+// shows where the peer connection's extra time goes.
+QMap<QString, double> threadCpuMs()
+{
+    QMap<QString, double> byName;
+    const double tickMs = 1000.0 / double(sysconf(_SC_CLK_TCK));
+    const QDir tasks(QStringLiteral("/proc/self/task"));
+    for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
+        if (!stat.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray line = stat.readAll();
+        const qsizetype open = line.indexOf('(');
+        const qsizetype close = line.lastIndexOf(')');
+        if (open < 0 || close < open)
+            continue;
+        QString name = QString::fromUtf8(line.mid(open + 1, close - open - 1));
+        name.remove(QRegularExpression(QStringLiteral("[0-9]+")));
+        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+        if (fields.size() > 12)
+            byName[name] += double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * tickMs;
+    }
+    return byName;
+}
+
+bool verboseOutput = false;
+
 struct CpuFigure
 {
     double cpuMsPerSecond = 0;
@@ -265,40 +297,61 @@ template<typename Frames>
 CpuFigure measureCpu(Frames frames, int seconds)
 {
     waitMs(2000); // past start-up and the first key frame
+    const QMap<QString, double> threadsBefore = verboseOutput ? threadCpuMs() : QMap<QString, double>();
     const double cpu = processCpuMs();
     const int before = frames();
     QElapsedTimer wall;
     wall.start();
     waitMs(seconds * 1000);
     const double elapsedSeconds = double(wall.elapsed()) / 1000.0;
+    if (verboseOutput) {
+        const QMap<QString, double> threadsAfter = threadCpuMs();
+        for (auto it = threadsAfter.begin(); it != threadsAfter.end(); ++it) {
+            const double perSecond = (it.value() - threadsBefore.value(it.key())) / elapsedSeconds;
+            if (perSecond >= 0.5)
+                std::printf("    thread %-18s %6.1f ms CPU/s\n", qPrintable(it.key()), perSecond);
+        }
+    }
     return {(processCpuMs() - cpu) / elapsedSeconds, double(frames() - before) / elapsedSeconds};
 }
 
 // Sections 1 to 3: one 720p30 stream at a time.
-bool singleStreamFigures(bench::AgentHostClient &host, int &nextId, int seconds, int repeats)
+bool singleStreamFigures(bench::AgentHostClient &host, int &nextId, int seconds, int repeats, int cpuRounds,
+                         bool cpuOnly)
 {
     bool ok = true;
-    // 1. CPU per decoded 720p30 stream.
-    CpuFigure bare;
-    {
-        BareReceiver receiver;
-        const int id = nextId++;
-        host.send({{"op", "rtp"}, {"id", id}, {"port", receiver.port()}, {"width", 1280}, {"height", 720}, {"fps", 30}});
-        ok &= waitUntil([&] { return receiver.frames() > 0; }, 10000);
-        bare = measureCpu([&] { return receiver.frames(); }, seconds);
-        host.send({{"op", "stop"}, {"id", id}});
+    // 1. CPU per decoded 720p30 stream: bare and peer in alternating rounds, so that a passing load on
+    // the machine weighs on both; the ratio is the median of the rounds' ratios.
+    std::vector<double> ratios;
+    for (int round = 0; round < cpuRounds; ++round) {
+        CpuFigure bare;
+        {
+            BareReceiver receiver;
+            const int id = nextId++;
+            host.send({{"op", "rtp"}, {"id", id}, {"port", receiver.port()}, {"width", 1280}, {"height", 720},
+                       {"fps", 30}});
+            ok &= waitUntil([&] { return receiver.frames() > 0; }, 10000);
+            bare = measureCpu([&] { return receiver.frames(); }, seconds);
+            host.send({{"op", "stop"}, {"id", id}});
+        }
+        CpuFigure peer;
+        {
+            ConsoleStream stream(host, nextId++, 1280, 720, 30);
+            ok &= waitUntil([&] { return stream.frames() > 0; }, 10000);
+            peer = measureCpu([&] { return stream.frames(); }, seconds);
+        }
+        std::printf("720p30 VP8 decode, bare pipeline:   %6.1f ms CPU/s at %5.1f frames/s (%.2f ms per frame)\n",
+                    bare.cpuMsPerSecond, bare.framesPerSecond, bare.cpuMsPerFrame());
+        std::printf("720p30 VP8 decode, PeerConnection:  %6.1f ms CPU/s at %5.1f frames/s (%.2f ms per frame)\n",
+                    peer.cpuMsPerSecond, peer.framesPerSecond, peer.cpuMsPerFrame());
+        ratios.push_back(peer.cpuMsPerFrame() / bare.cpuMsPerFrame());
+        std::fflush(stdout);
     }
-    CpuFigure peer;
-    {
-        ConsoleStream stream(host, nextId++, 1280, 720, 30);
-        ok &= waitUntil([&] { return stream.frames() > 0; }, 10000);
-        peer = measureCpu([&] { return stream.frames(); }, seconds);
-    }
-    std::printf("720p30 VP8 decode, bare pipeline:   %6.1f ms CPU/s at %5.1f frames/s (%.2f ms per frame)\n",
-                bare.cpuMsPerSecond, bare.framesPerSecond, bare.cpuMsPerFrame());
-    std::printf("720p30 VP8 decode, PeerConnection:  %6.1f ms CPU/s at %5.1f frames/s (%.2f ms per frame)\n",
-                peer.cpuMsPerSecond, peer.framesPerSecond, peer.cpuMsPerFrame());
-    std::printf("  ratio per decoded frame: %.2f (goal <= 1.3)\n", peer.cpuMsPerFrame() / bare.cpuMsPerFrame());
+    std::printf("  ratio per decoded frame: median %.2f over %zu rounds (min %.2f, max %.2f) (goal <= 1.3)\n",
+                median(ratios), ratios.size(), *std::min_element(ratios.begin(), ratios.end()),
+                *std::max_element(ratios.begin(), ratios.end()));
+    if (cpuOnly)
+        return ok;
 
     // 2. Time from creating the peer connection to the first decoded frame.
     std::vector<double> firstFrames;
@@ -351,9 +404,12 @@ int main(int argc, char **argv)
 
     const bool quick = arguments.contains(QStringLiteral("--quick"));
     const bool verbose = arguments.contains(QStringLiteral("--verbose"));
+    verboseOutput = verbose;
     const bool thumbnailsOnly = arguments.contains(QStringLiteral("--thumbnails-only"));
     const int seconds = quick ? 2 : 10;
     const int repeats = quick ? 2 : 7;
+    const bool cpuOnly = arguments.contains(QStringLiteral("--cpu-only"));
+    const int cpuRounds = quick ? 1 : 3;
     const int thumbFps = 15;
 
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
@@ -374,10 +430,10 @@ int main(int argc, char **argv)
     bool ok = true;
 
     if (!thumbnailsOnly)
-        ok &= singleStreamFigures(host, nextId, seconds, repeats);
+        ok &= singleStreamFigures(host, nextId, seconds, repeats, cpuRounds, cpuOnly);
 
     // 4. A page of five thumbnail streams.
-    {
+    if (!cpuOnly) {
         std::vector<std::unique_ptr<ConsoleStream>> page;
         for (int i = 0; i < 5; ++i)
             page.push_back(std::make_unique<ConsoleStream>(host, nextId++, 320, 180, thumbFps));

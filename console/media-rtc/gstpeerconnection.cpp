@@ -16,6 +16,7 @@
 #include "console/media-rtc/pendingresult.h"
 #include "console/media-rtc/remotestream.h"
 #include "console/media-rtc/sdpretransmission.h"
+#include "console/media-rtc/videoframepool.h"
 
 #include <QCoreApplication>
 #include <QDateTime>
@@ -513,9 +514,9 @@ void linkRemotePad(const SharedPtr &shared, GstPad *pad)
                 gst_object_unref(element);
         }
     };
-    chain.append(make("queue"));
-
     if (media == QLatin1String("video")) {
+        // Decoded in the jitter buffer's own thread, as a plain receive pipeline does: one more queue
+        // here would add a thread wake-up for every packet.
         if (encoding == QLatin1String("VP8")) {
             chain << make("rtpvp8depay") << make("vp8dec");
         } else if (encoding == QLatin1String("VP9")) {
@@ -536,7 +537,7 @@ void linkRemotePad(const SharedPtr &shared, GstPad *pad)
         }
         // After a loss NACK could not repair, skip the broken frames and ask for a key frame
         // rather than show a smeared picture until the next periodic one.
-        g_object_set(chain.at(1), "request-keyframe", TRUE, "wait-for-keyframe", TRUE, nullptr);
+        g_object_set(chain.first(), "request-keyframe", TRUE, "wait-for-keyframe", TRUE, nullptr);
         GstElement *sink = chain.last();
         GstCaps *i420 = gst_caps_from_string("video/x-raw,format=I420");
         g_object_set(sink, "caps", i420, "sync", FALSE, "max-buffers", 1u, "drop", TRUE, nullptr);
@@ -547,39 +548,22 @@ void linkRemotePad(const SharedPtr &shared, GstPad *pad)
             if (!sample)
                 return GST_FLOW_OK;
             const SharedPtr &owner = sharedOf(data);
-            GstVideoInfo info;
-            GstVideoFrame frame;
-            if (gst_video_info_from_caps(&info, gst_sample_get_caps(sample))
-                && gst_video_frame_map(&frame, &info, gst_sample_get_buffer(sample), GST_MAP_READ)) {
-                const int width = GST_VIDEO_INFO_WIDTH(&info);
-                const int height = GST_VIDEO_INFO_HEIGHT(&info);
-                QVideoFrame out(QVideoFrameFormat(QSize(width, height), QVideoFrameFormat::Format_YUV420P));
-                if (out.map(QVideoFrame::WriteOnly)) {
-                    for (int plane = 0; plane < 3; ++plane) {
-                        const int rows = plane == 0 ? height : (height + 1) / 2;
-                        const int rowBytes = plane == 0 ? width : (width + 1) / 2;
-                        const auto *from = static_cast<const uchar *>(GST_VIDEO_FRAME_PLANE_DATA(&frame, plane));
-                        const int fromStride = GST_VIDEO_FRAME_PLANE_STRIDE(&frame, plane);
-                        uchar *to = out.bits(plane);
-                        const int toStride = out.bytesPerLine(plane);
-                        for (int row = 0; row < rows; ++row)
-                            std::memcpy(to + qsizetype(row) * toStride, from + qsizetype(row) * fromStride,
-                                        size_t(rowBytes));
-                    }
-                    out.unmap();
-                    owner->video->frameWidth = width;
-                    owner->video->frameHeight = height;
-                    ++owner->video->framesDecoded;
-                    owner->video->deliver(out);
-                }
-                gst_video_frame_unmap(&frame);
+            const QVideoFrame frame = videoFrameFromSample(sample);
+            if (frame.isValid()) {
+                owner->video->frameWidth = frame.width();
+                owner->video->frameHeight = frame.height();
+                ++owner->video->framesDecoded;
+                owner->video->deliver(frame);
             }
             gst_sample_unref(sample);
             return GST_FLOW_OK;
         };
         gst_app_sink_set_callbacks(GST_APP_SINK(sink), &callbacks, sharedData(shared), freeShared);
+        GstPad *sinkPad = gst_element_get_static_pad(sink, "sink");
+        offerVideoFrameMemory(sinkPad);
+        gst_object_unref(sinkPad);
     } else if (media == QLatin1String("audio") && encoding == QLatin1String("OPUS")) {
-        chain << make("rtpopusdepay") << make("opusdec") << make("audioconvert") << make("audioresample")
+        chain << make("queue") << make("rtpopusdepay") << make("opusdec") << make("audioconvert") << make("audioresample")
               << make("volume");
         GstElement *output = nullptr;
         bool blocked = false;
@@ -647,10 +631,10 @@ void linkRemotePad(const SharedPtr &shared, GstPad *pad)
         gst_element_link(chain.at(i), chain.at(i + 1));
     for (GstElement *element : std::as_const(chain))
         gst_element_sync_state_with_parent(element);
-    GstPad *queueSink = gst_element_get_static_pad(chain.first(), "sink");
-    if (gst_pad_link(pad, queueSink) != GST_PAD_LINK_OK)
+    GstPad *chainSink = gst_element_get_static_pad(chain.first(), "sink");
+    if (gst_pad_link(pad, chainSink) != GST_PAD_LINK_OK)
         qCWarning(lcRtc) << "could not link a remote" << media << "track";
-    gst_object_unref(queueSink);
+    gst_object_unref(chainSink);
 
     if (media == QLatin1String("video")) {
         onUiThread([shared] {
