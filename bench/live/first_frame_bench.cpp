@@ -3,7 +3,7 @@
 // connection wired straight to an agent peer (no ticket, no hub): the ratio is what the session's
 // server calls and signalling add.
 //
-//   first_frame_bench [--rounds N]     (run it inside a private network namespace: see run-in-netns.sh)
+//   first_frame_bench [--rounds N] [--cold]     (run it inside a private network namespace: see run-in-netns.sh)
 #include "console/live/tilestreamdriver.h"
 #include "demo/rtc/agentpeer.h"
 #include "demo/viewing/viewingservice.h"
@@ -11,8 +11,10 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QEventLoop>
 #include <QJsonDocument>
 #include <QLoggingCategory>
+#include <QTimer>
 #include <QTest>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -23,6 +25,25 @@
 using namespace korvane;
 
 namespace {
+
+// Runs the event loop until `done` holds, looking every millisecond. (QTest::qWaitFor sleeps 10 ms
+// between its rounds, which would add to every step a viewing session takes through the loop.)
+template<typename Predicate>
+bool waitUntil(Predicate done, int timeoutMs)
+{
+    if (done())
+        return true;
+    QEventLoop loop;
+    QTimer check;
+    QObject::connect(&check, &QTimer::timeout, &loop, [&] {
+        if (done())
+            loop.quit();
+    });
+    check.start(1);
+    QTimer::singleShot(timeoutMs, &loop, &QEventLoop::quit);
+    loop.exec();
+    return done();
+}
 
 double median(QList<double> values)
 {
@@ -80,7 +101,7 @@ double bareFirstFrameMs()
         return -1;
     QCoro::waitFor(console->setLocalDescription(*offer));
     agent->handleOffer(offer->sdp);
-    if (!QTest::qWaitFor([&shown] { return shown; }, 20000))
+    if (!waitUntil([&shown] { return shown; }, 20000))
         return -1;
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     console->close();
@@ -108,13 +129,13 @@ double tileFirstFrameMs(test::DemoFixture &demo, ApiClient &api, const QString &
     QElapsedTimer clock;
     clock.start();
     driver.setActive(true); // "Start viewing"
-    if (!QTest::qWaitFor([&shown] { return shown; }, 20000))
+    if (!waitUntil([&shown] { return shown; }, 20000))
         return -1;
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     // The session is stopped before the next round starts.
     const qsizetype stops = demo.server->viewing().stops().size();
     driver.setActive(false);
-    if (!QTest::qWaitFor([&] { return demo.server->viewing().stops().size() > stops; }, 5000))
+    if (!waitUntil([&] { return demo.server->viewing().stops().size() > stops; }, 5000))
         return -1;
     return ms;
 }
@@ -142,12 +163,24 @@ int main(int argc, char **argv)
             vmId = demo.server->estate().at(i).id;
     }
 
+    // The console readies the media set-up when an administrator signs in; the first view follows a
+    // moment later (here half a second). With --cold the first view pays for it.
+    const bool cold = arguments.contains(QStringLiteral("--cold"));
+    if (!cold) {
+        rtc::prepareMediaInBackground();
+        QTest::qWait(500);
+    }
+    double firstView = -1;
     QList<double> bare;
     QList<double> tile;
     for (int round = 0; round < rounds; ++round) {
-        // Alternated, so a slow moment of the machine weighs on both sides alike.
+        // Alternated, so a slow moment of the machine weighs on both sides alike; the first round
+        // starts with the tile, the first view of this process.
+        const double t0 = round == 0 ? tileFirstFrameMs(demo, *api, vmId) : 0;
         const double b = bareFirstFrameMs();
-        const double t = tileFirstFrameMs(demo, *api, vmId);
+        const double t = round == 0 ? t0 : tileFirstFrameMs(demo, *api, vmId);
+        if (round == 0)
+            firstView = t;
         if (b < 0 || t < 0) {
             std::fprintf(stderr, "round %d: no frame arrived\n", round + 1);
             return 1;
@@ -159,6 +192,8 @@ int main(int argc, char **argv)
     const double tileMs = median(tile);
     std::printf("rounds: %d (VP8, the demo agent's default quality)\n", rounds);
     std::printf("Start viewing to first decoded frame: median %.0f ms\n", tileMs);
+    std::printf("the process's first view: %.0f ms (%s)\n", firstView,
+                cold ? "nothing readied" : "media readied at sign-in");
     std::printf("bare peer connection to first decoded frame: median %.0f ms\n", bareMs);
     std::printf("ratio (tile / bare): %.2f\n", bareMs > 0 ? tileMs / bareMs : 0.0);
     return 0;

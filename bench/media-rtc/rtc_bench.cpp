@@ -30,7 +30,6 @@
 #include <atomic>
 #include <cstdio>
 #include <ctime>
-#include <unistd.h>
 #include <memory>
 #include <vector>
 
@@ -264,22 +263,16 @@ private:
 QMap<QString, double> threadCpuMs()
 {
     QMap<QString, double> byName;
-    const double tickMs = 1000.0 / double(sysconf(_SC_CLK_TCK));
     const QDir tasks(QStringLiteral("/proc/self/task"));
     for (const QString &tid : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
-        QFile stat(tasks.filePath(tid + QStringLiteral("/stat")));
-        if (!stat.open(QIODevice::ReadOnly))
+        QFile comm(tasks.filePath(tid + QStringLiteral("/comm")));
+        QFile schedstat(tasks.filePath(tid + QStringLiteral("/schedstat")));
+        if (!comm.open(QIODevice::ReadOnly) || !schedstat.open(QIODevice::ReadOnly))
             continue;
-        const QByteArray line = stat.readAll();
-        const qsizetype open = line.indexOf('(');
-        const qsizetype close = line.lastIndexOf(')');
-        if (open < 0 || close < open)
-            continue;
-        QString name = QString::fromUtf8(line.mid(open + 1, close - open - 1));
+        QString name = QString::fromUtf8(comm.readAll().trimmed());
         name.remove(QRegularExpression(QStringLiteral("[0-9]+")));
-        const QList<QByteArray> fields = line.mid(close + 2).split(' ');
-        if (fields.size() > 12)
-            byName[name] += double(fields.at(11).toLongLong() + fields.at(12).toLongLong()) * tickMs;
+        // The first figure is the time spent on a CPU, in nanoseconds.
+        byName[name] += double(schedstat.readAll().split(' ').value(0).toLongLong()) / 1e6;
     }
     return byName;
 }

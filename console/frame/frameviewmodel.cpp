@@ -4,6 +4,7 @@
 #include "console/access/sections.h"
 #include "console/core/windowlocation.h"
 #include "console/frame/navigation.h"
+#include "console/media-rtc/peerconnection.h"
 #include "console/workstations/workstationstore.h"
 
 #include <QVariantMap>
@@ -88,6 +89,8 @@ void FrameViewModel::componentComplete()
 void FrameViewModel::start()
 {
     ++m_generation;
+    // Live views may start any moment now: their first one should not wait for the media set-up.
+    rtc::prepareMediaInBackground();
     m_store = new WorkstationStore(m_api, m_hub, this);
     Q_EMIT storeChanged();
     m_store->start();

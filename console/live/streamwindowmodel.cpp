@@ -1,6 +1,7 @@
 #include "console/live/streamwindowmodel.h"
 
 #include "console/live/logging.h"
+#include "console/media-rtc/peerconnection.h"
 
 #include <QCoreApplication>
 
@@ -167,6 +168,8 @@ void StreamWindowModel::start()
 {
     if (m_vmId.isEmpty() || !m_api)
         return;
+    // Made while the ticket is on its way.
+    rtc::prepareMediaInBackground();
     m_controller->requestTicket(std::nullopt, std::nullopt);
     readWorkstation();
     if (m_workstationPoll.interval() > 0)

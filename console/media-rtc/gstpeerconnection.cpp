@@ -26,6 +26,7 @@
 #include <QNetworkInterface>
 #include <QPointer>
 #include <QRegularExpression>
+#include <QThreadPool>
 #include <QUrl>
 
 #include <atomic>
@@ -1088,6 +1089,22 @@ void GstPeerConnection::close()
 }
 
 } // namespace
+
+void prepareMediaInBackground()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // The global pool is waited for when the application object goes, so this never runs past it.
+        QThreadPool::globalInstance()->start([] {
+            ensureGstreamerInitialised();
+            // Making these loads their plugins; the DTLS decoder makes the process's certificate.
+            for (const char *name : {"webrtcbin", "dtlssrtpdec", "rtpvp8depay", "vp8dec", "videoconvert", "appsink"}) {
+                if (GstElement *element = gst_element_factory_make(name, nullptr))
+                    gst_object_unref(gst_object_ref_sink(element));
+            }
+        });
+    });
+}
 
 std::unique_ptr<PeerConnection> createPeerConnection(const PeerConnectionConfig &config, QObject *parent)
 {

@@ -143,6 +143,11 @@ Q_SIGNALS:
     void remoteStream(korvane::rtc::MediaStream *stream);
 };
 
+/// Readies what every connection needs (the media framework, its plugins and the DTLS certificate,
+/// whose key takes a noticeable moment to make) on a background thread, once per process, so the
+/// first live view does not wait for it. Safe to call any number of times from the UI thread.
+void prepareMediaInBackground();
+
 std::unique_ptr<PeerConnection> createPeerConnection(const PeerConnectionConfig &config,
                                                      QObject *parent = nullptr);
 
