@@ -22,6 +22,7 @@
 #include <QGuiApplication>
 #include <QJsonDocument>
 #include <QNetworkInterface>
+#include <QSize>
 #include <QTimer>
 #include <QVideoFrame>
 #include <QVideoSink>
@@ -403,7 +404,9 @@ int main(int argc, char **argv)
     const int repeats = quick ? 2 : 7;
     const bool cpuOnly = arguments.contains(QStringLiteral("--cpu-only"));
     const int cpuRounds = quick ? 1 : 3;
-    const int thumbFps = 15;
+    // The demo agents' "Thumbnail" quality.
+    const QSize thumbSize(480, 270);
+    const int thumbFps = 10;
 
     const QList<QNetworkInterface> interfaces = QNetworkInterface::allInterfaces();
     for (const QNetworkInterface &iface : interfaces) {
@@ -429,7 +432,7 @@ int main(int argc, char **argv)
     if (!cpuOnly) {
         std::vector<std::unique_ptr<ConsoleStream>> page;
         for (int i = 0; i < 5; ++i)
-            page.push_back(std::make_unique<ConsoleStream>(host, nextId++, 320, 180, thumbFps));
+            page.push_back(std::make_unique<ConsoleStream>(host, nextId++, thumbSize.width(), thumbSize.height(), thumbFps));
         ok &= waitUntil([&] {
             return std::all_of(page.begin(), page.end(), [](const auto &s) { return s->frames() > 0; });
         }, 15000);
@@ -472,9 +475,9 @@ int main(int argc, char **argv)
             worstShown = std::min(worstShown, sent > 0 ? shown / sent : 0.0);
             worstDecoded = std::min(worstDecoded, sent > 0 ? decoded / sent : 0.0);
         }
-        std::printf("five 320x180 thumbnails at %d frames/s: slowest shows %.1f frames/s; of the frames its agent "
+        std::printf("five %dx%d thumbnails at %d frames/s: slowest shows %.1f frames/s; of the frames its agent "
                     "sent, the worst stream decodes %.0f%% and shows %.0f%%; console %.0f ms CPU/s\n",
-                    thumbFps, slowest, 100.0 * worstDecoded, 100.0 * worstShown, cpuPerSecond);
+                    thumbSize.width(), thumbSize.height(), thumbFps, slowest, 100.0 * worstDecoded, 100.0 * worstShown, cpuPerSecond);
     }
 
     if (!ok)
