@@ -61,9 +61,9 @@ QJsonObject normaliseCandidate(QJsonObject candidate)
     return candidate;
 }
 
-MediaConnection::MediaConnection(QObject *parent) : QObject(parent)
+MediaConnection::MediaConnection(std::unique_ptr<TimerClock> clock, QObject *parent)
+    : QObject(parent), m_clock(clock ? std::move(clock) : std::make_unique<SystemTimerClock>())
 {
-    m_timeout.setSingleShot(true);
 }
 
 MediaConnection::~MediaConnection()
@@ -76,9 +76,15 @@ MediaConnection::~MediaConnection()
 void MediaConnection::close()
 {
     m_closed = true;
-    m_timeout.stop();
+    stopTimeout();
     if (m_peer)
         m_peer->close();
+}
+
+void MediaConnection::stopTimeout()
+{
+    m_timeoutArmed = false;
+    m_clock->cancel();
 }
 
 void MediaConnection::stopSignalling()
@@ -99,9 +105,9 @@ void MediaConnection::onState(const QString &state)
         return;
     if (state == QLatin1String("connected")) {
         m_connected = true;
-        m_timeout.stop();
+        stopTimeout();
     } else if (state == QLatin1String("failed") || state == QLatin1String("closed")) {
-        m_timeout.stop();
+        stopTimeout();
         if (m_callbacks.onConnectionLost)
             m_callbacks.onConnectionLost();
     }
@@ -140,7 +146,8 @@ QCoro::Task<MediaOpenResult> openMediaConnection(StreamTicket ticket, MediaCallb
                                                  std::function<bool()> gaveUp, bool enableTalk,
                                                  MediaEnvironment environment)
 {
-    auto connection = std::unique_ptr<MediaConnection>(new MediaConnection());
+    auto connection = std::unique_ptr<MediaConnection>(
+        new MediaConnection(environment.makeTimerClock ? environment.makeTimerClock() : nullptr));
     QPointer<MediaConnection> conn(connection.get());
     connection->m_callbacks = callbacks;
     connection->m_gaveUp = gaveUp;
@@ -268,9 +275,12 @@ QCoro::Task<MediaOpenResult> openMediaConnection(StreamTicket ticket, MediaCallb
     const QString state = peer->connectionState();
     if (!connection->m_closed && state != QLatin1String("connected") && state != QLatin1String("failed") &&
         state != QLatin1String("closed")) {
-        connection->m_timeout.setInterval(environment.connectTimeoutMs);
-        QObject::connect(&connection->m_timeout, &QTimer::timeout, connection.get(), [conn] {
-            if (!conn || conn->m_closed || conn->m_connected)
+        connection->m_timeoutArmed = true;
+        connection->m_clock->arm(MediaConnection::ConnectTimeoutMs, [conn] {
+            if (!conn)
+                return;
+            conn->m_timeoutArmed = false;
+            if (conn->m_closed || conn->m_connected)
                 return;
             if (conn->m_gaveUp && conn->m_gaveUp())
                 return;
@@ -280,7 +290,6 @@ QCoro::Task<MediaOpenResult> openMediaConnection(StreamTicket ticket, MediaCallb
             if (conn->m_callbacks.onConnectionLost)
                 conn->m_callbacks.onConnectionLost();
         });
-        connection->m_timeout.start();
     }
     co_return MediaOpenResult{std::move(connection), QString(), false};
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/core/timerclock.h"
 #include "console/live/talkcontroller.h"
 #include "console/live/viewingapi.h"
 #include "console/media-rtc/peerconnection.h"
@@ -10,7 +11,6 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
-#include <QTimer>
 
 #include <QCoro/QCoroTask>
 
@@ -45,7 +45,8 @@ struct MediaEnvironment {
     /// The STUN server used when a ticket carries none: the KORVANETEAM_STUN_FALLBACK setting, empty by
     /// default (then none at all).
     QString stunFallback;
-    int connectTimeoutMs = 30000;
+    /// Makes the clock that the connection timeout runs on; empty, the system's.
+    std::function<std::unique_ptr<TimerClock>()> makeTimerClock;
     /// Media stays on 127.0.0.1 when the server itself is on this machine (the demo server).
     bool loopbackOnly = false;
 
@@ -65,6 +66,9 @@ class MediaConnection : public QObject {
     Q_OBJECT
 
 public:
+    /// How long a connection may take to connect after the offer went out before it counts as lost.
+    static constexpr int ConnectTimeoutMs = 30000;
+
     ~MediaConnection() override;
 
     rtc::PeerConnection *peer() const { return m_peer.get(); }
@@ -73,7 +77,7 @@ public:
     TalkController *talk() const { return m_talk; }
     bool connected() const { return m_connected; }
     bool closedHere() const { return m_closed; }
-    bool timeoutRunning() const { return m_timeout.isActive(); }
+    bool timeoutRunning() const { return m_timeoutArmed; }
     /// Candidates from the agent waiting for its answer.
     int queuedCandidates() const { return int(m_queued.size()); }
 
@@ -85,7 +89,8 @@ public:
 private:
     friend QCoro::Task<MediaOpenResult> openMediaConnection(StreamTicket, MediaCallbacks,
                                                                   std::function<bool()>, bool, MediaEnvironment);
-    explicit MediaConnection(QObject *parent = nullptr);
+    explicit MediaConnection(std::unique_ptr<TimerClock> clock, QObject *parent = nullptr);
+    void stopTimeout();
     void onState(const QString &state);
     QCoro::Task<> applyAnswer(QString sdp);
     QCoro::Task<> addCandidate(QString candidateJson);
@@ -100,7 +105,8 @@ private:
     bool m_remoteSet = false;
     bool m_connected = false;
     bool m_closed = false;
-    QTimer m_timeout;
+    std::unique_ptr<TimerClock> m_clock;
+    bool m_timeoutArmed = false;
 };
 
 struct MediaOpenResult {

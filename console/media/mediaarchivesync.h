@@ -1,9 +1,9 @@
 #pragma once
 
+#include "console/core/timerclock.h"
 #include "console/media/archivebridge.h"
 #include "console/media/archivetypes.h"
 #include "console/media/result.h"
-#include "console/media/syncclock.h"
 #include "console/net/apiclient.h"
 
 #include <QJsonArray>
@@ -55,7 +55,8 @@ public:
     static inline const QString NoFolder = QStringLiteral("Choose a folder to save to first.");
 
     /// `bridge` is null outside the desktop app. `clock` may be null (the real one).
-    MediaArchiveSync(ApiClient *api, Bridge *bridge, std::unique_ptr<SyncClock> clock = {}, QObject *parent = nullptr);
+    MediaArchiveSync(ApiClient *api, Bridge *bridge, std::unique_ptr<TimerClock> clock = {},
+                     QObject *parent = nullptr);
     ~MediaArchiveSync() override;
 
     const ArchiveSyncStatus &status() const { return m_status; }
@@ -103,7 +104,7 @@ private:
 
     QPointer<ApiClient> m_api;
     ArchiveBridge m_archive;
-    std::unique_ptr<SyncClock> m_clock;
+    std::unique_ptr<TimerClock> m_clock;
     ArchiveSyncStatus m_status;
     std::optional<QString> m_deviceName;
     int m_backoffMs = InitialBackoffMs;

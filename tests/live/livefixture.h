@@ -8,6 +8,7 @@
 #include "demo/viewing/viewingservice.h"
 #include "tests/integration/demofixture.h"
 #include "tests/live/fakepeer.h"
+#include "tests/live/manualtime.h"
 #include "tests/live/scriptedagent.h"
 
 namespace korvane::test {
@@ -26,6 +27,8 @@ struct LiveFixture {
     QList<QPointer<FakePeerConnection>> peers;
     QList<QJsonObject> localCandidates;
     int microphonesOpened = 0;
+    /// The connection timeouts' time: it moves only when a test advances it.
+    ManualTime time;
 
     LiveFixture()
     {
@@ -48,7 +51,7 @@ struct LiveFixture {
 
     FakePeerConnection *peer(int i = -1) const { return peers.value(i < 0 ? peers.size() - 1 : i); }
 
-    live::MediaEnvironment environment(int connectTimeoutMs = 30000)
+    live::MediaEnvironment environment()
     {
         live::MediaEnvironment environment = live::MediaEnvironment::forHub(hub.get());
         environment.createPeer = [this](const rtc::PeerConnectionConfig &config) {
@@ -61,7 +64,7 @@ struct LiveFixture {
             ++microphonesOpened;
             return openFakeMicrophone();
         };
-        environment.connectTimeoutMs = connectTimeoutMs;
+        environment.makeTimerClock = time.factory();
         return environment;
     }
 

@@ -6,6 +6,7 @@
 #include "demo/viewing/agentviewingpeer.h"
 #include "demo/viewing/viewingservice.h"
 #include "tests/integration/demofixture.h"
+#include "tests/live/manualtime.h"
 
 #include <QElapsedTimer>
 #include <QLoggingCategory>
@@ -23,6 +24,8 @@ struct LiveDemo {
     DemoFixture demo;
     std::unique_ptr<ApiClient> api = demo.client();
     std::unique_ptr<MonitorHub> hub = std::make_unique<MonitorHub>(api.get());
+    /// The connection timeouts' time: it moves only when a test advances it.
+    test::ManualTime time;
 
     LiveDemo()
     {
@@ -38,7 +41,7 @@ struct LiveDemo {
         }
         qFatal("no workstation %s", qPrintable(name));
     }
-    MediaEnvironment environment(int connectTimeoutMs = 30000)
+    MediaEnvironment environment()
     {
         MediaEnvironment environment = MediaEnvironment::forHub(hub.get());
         environment.createPeer = [](const rtc::PeerConnectionConfig &config) {
@@ -46,7 +49,7 @@ struct LiveDemo {
             silent.audioOutput = QStringLiteral("fakesink sync=false"); // no sound card in tests
             return rtc::createPeerConnection(silent);
         };
-        environment.connectTimeoutMs = connectTimeoutMs;
+        environment.makeTimerClock = time.factory();
         return environment;
     }
     QStringList stopReasons() const
@@ -191,12 +194,19 @@ private Q_SLOTS:
         const QString vm = f.vmId(QStringLiteral("KT-OPS-01"));
         f.viewing().setAnswerWithheld(vm, true);
         TileStreamDriver driver;
-        driver.setEnvironment(f.environment(500)); // the 30-second limit, shortened
+        driver.setEnvironment(f.environment());
         driver.setApi(f.api.get());
         driver.setVmId(vm);
         expectIceWarning();
         driver.setActive(true);
-        QTRY_COMPARE_WITH_TIMEOUT(driver.mediaState(), QStringLiteral("failed"), 10000);
+        QTRY_VERIFY_WITH_TIMEOUT(driver.connection(), 10000);
+        QCOMPARE(f.time.armed(), QList<int>{30000});
+        f.time.advance(29999);
+        QTest::qWait(100);
+        QCOMPARE(driver.mediaState(), QStringLiteral("connecting"));
+        QVERIFY(f.stopReasons().isEmpty());
+        f.time.advance(1); // 30 s without an answer
+        QCOMPARE(driver.mediaState(), QStringLiteral("failed"));
         QTRY_COMPARE(f.stopReasons(), QStringList{stopreason::StreamFailed});
     }
 

@@ -12,7 +12,7 @@ namespace {
 std::unique_ptr<StreamWindowModel> openWindow(LiveFixture &f, const QString &workstation)
 {
     auto window = std::make_unique<StreamWindowModel>();
-    window->setEnvironment(f.environment(300));
+    window->setEnvironment(f.environment());
     window->setApi(f.api.get());
     window->setVmId(f.vmId(workstation));
     window->sampler().setIntervalMs(0);

@@ -262,12 +262,15 @@ private Q_SLOTS:
         f.peer()->setState(QStringLiteral("connected"));
         QVERIFY(opened.connection->connected());
         QVERIFY(!opened.connection->timeoutRunning());
+        f.time.advance(30000); // the timeout was cancelled
+        QCOMPARE(heard.lost, 0);
         f.peer()->setState(QStringLiteral("disconnected")); // transient: nothing happens
         QCOMPARE(heard.lost, 0);
         f.peer()->setState(QStringLiteral("failed"));
         QCOMPARE(heard.lost, 1);
     }
 
+    // The offer went out and no answer came: 30 s later the connection is lost, closed from this side.
     void unansweredOfferTimesOut()
     {
         LiveFixture f;
@@ -276,9 +279,18 @@ private Q_SLOTS:
         Heard heard;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("carried no ICE servers")));
         MediaOpenResult opened =
-            QCoro::waitFor(openMediaConnection(ticket, heard.callbacks(), {}, false, f.environment(200)));
+            QCoro::waitFor(openMediaConnection(ticket, heard.callbacks(), {}, false, f.environment()));
         QVERIFY(opened.connection);
-        QTRY_COMPARE(heard.lost, 1);
+        QCOMPARE(f.time.armed(), QList<int>{30000});
+        f.time.advance(29999);
+        QTest::qWait(50);
+        QCOMPARE(heard.lost, 0);
+        QVERIFY(opened.connection->timeoutRunning());
+        QVERIFY(!f.peer()->closed);
+        QVERIFY(!opened.connection->closedHere());
+        f.time.advance(1);
+        QCOMPARE(heard.lost, 1);
+        QVERIFY(!opened.connection->timeoutRunning());
         QVERIFY(f.peer()->closed);
         QVERIFY(!f.peer()->remote);
         QVERIFY(opened.connection->closedHere());
@@ -421,7 +433,7 @@ private Q_SLOTS:
         f.viewing().setTicketsRefused(vm, how == QLatin1String("refuse"));
         f.viewing().setAnswerWithheld(vm, how == QLatin1String("withhold"));
         TileStreamDriver driver;
-        driver.setEnvironment(f.environment(how == QLatin1String("withhold") ? 200 : 30000));
+        driver.setEnvironment(f.environment());
         driver.setApi(f.api.get());
         driver.setVmId(vm);
         if (how != QLatin1String("refuse"))
@@ -430,6 +442,15 @@ private Q_SLOTS:
         if (how == QLatin1String("failed")) {
             QTRY_VERIFY(driver.connection());
             f.peer()->setState(QStringLiteral("failed"));
+        }
+        if (how == QLatin1String("withhold")) {
+            // Lost at 30 s without an answer, not a moment before.
+            QTRY_VERIFY(driver.connection());
+            f.time.advance(29999);
+            QTest::qWait(50);
+            QCOMPARE(driver.mediaState(), QStringLiteral("connecting"));
+            QVERIFY(f.stopReasons().isEmpty());
+            f.time.advance(1);
         }
         QTRY_COMPARE(driver.mediaState(), QStringLiteral("failed"));
         QFETCH(QStringList, stops);

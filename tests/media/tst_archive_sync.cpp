@@ -17,7 +17,7 @@ using korvane::demo::MediaItem;
 namespace {
 
 // A clock the test moves by hand: it records every armed delay and fires only when told.
-class ManualClock final : public SyncClock {
+class ManualClock final : public TimerClock {
 public:
     QList<int> armed;
     std::function<void()> pending;
