@@ -333,6 +333,12 @@ bool singleStreamFigures(bench::AgentHostClient &host, int &nextId, int seconds,
             ConsoleStream stream(host, nextId++, 1280, 720, 30);
             ok &= waitUntil([&] { return stream.frames() > 0; }, 10000);
             peer = measureCpu([&] { return stream.frames(); }, seconds);
+            if (verboseOutput) {
+                stream.askAgentFramesSent();
+                waitUntil([&] { return stream.agentFramesSent() >= 0; }, 5000);
+                std::printf("    agent sent %d frames, %d of them key frames\n", stream.agentFramesSent(),
+                            stream.agentKeyFrames());
+            }
         }
         std::printf("720p30 VP8 decode, bare pipeline:   %6.1f ms CPU/s at %5.1f frames/s (%.2f ms per frame)\n",
                     bare.cpuMsPerSecond, bare.framesPerSecond, bare.cpuMsPerFrame());
