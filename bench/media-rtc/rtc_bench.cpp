@@ -1,7 +1,7 @@
 // Live media figures on loopback: CPU per decoded 720p30 stream through the peer connection against a
 // bare decode pipeline of the same stream, time to the first decoded frame, capture-to-display latency
 // and a page of five thumbnail streams. Run it inside a private network namespace:
-//   tests/media-rtc/run-in-netns.sh <build>/bench/media-rtc/rtc_bench [--quick] [--cpu-only] [--verbose]
+//   tests/media-rtc/run-in-netns.sh <build>/bench/media-rtc/rtc_bench [--quick] [--cpu-only] [--rounds N] [--verbose]
 
 #include <gst/app/gstappsink.h>
 #include <gst/gst.h>
@@ -409,7 +409,9 @@ int main(int argc, char **argv)
     const int seconds = quick ? 2 : 10;
     const int repeats = quick ? 2 : 7;
     const bool cpuOnly = arguments.contains(QStringLiteral("--cpu-only"));
-    const int cpuRounds = quick ? 1 : 3;
+    int cpuRounds = quick ? 1 : 3;
+    if (const qsizetype at = arguments.indexOf(QStringLiteral("--rounds")); at >= 0)
+        cpuRounds = std::max(1, arguments.value(at + 1).toInt());
     // The demo agents' "Thumbnail" quality.
     const QSize thumbSize(480, 270);
     const int thumbFps = 10;

@@ -720,6 +720,12 @@ GstPeerConnection::GstPeerConnection(const PeerConnectionConfig &config, QObject
                 shared->jitterBuffers.insert(ssrc, GST_ELEMENT(gst_object_ref(buffer)));
             }),
             sharedData(m_shared), freeSharedClosure, GConnectFlags(0));
+        // The packet store serves forward error correction, which this connection never offers; left
+        // at webrtcbin's setting it would keep every received packet for the jitter buffer's latency.
+        g_signal_connect(rtpbin, "new-storage", G_CALLBACK(+[](GstElement *, GstElement *storage, guint) {
+                             g_object_set(storage, "size-time", guint64(0), nullptr);
+                         }),
+                         nullptr);
         gst_object_unref(rtpbin);
     }
 
