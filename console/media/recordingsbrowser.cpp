@@ -1,5 +1,6 @@
 #include "console/media/recordingsbrowser.h"
 
+#include "console/media/pageselection.h"
 #include "console/net/errorbody.h"
 #include "console/ui/formats.h"
 
@@ -123,13 +124,7 @@ QString RecordingsBrowser::titleSuffix() const
 
 QStringList RecordingsBrowser::selectedIds() const
 {
-    QStringList ids;
-    for (const QVariant &item : m_items) {
-        const QString id = item.toMap().value(QStringLiteral("id")).toString();
-        if (m_selected.contains(id))
-            ids.append(id);
-    }
-    return ids;
+    return selectedIdsOn(m_items, m_selected);
 }
 
 double RecordingsBrowser::selectedBytes() const
@@ -159,13 +154,8 @@ void RecordingsBrowser::goToPage(int page)
 
 void RecordingsBrowser::setSelected(const QString &id, bool selected)
 {
-    if (selected == m_selected.contains(id))
-        return;
-    if (selected)
-        m_selected.insert(id);
-    else
-        m_selected.remove(id);
-    Q_EMIT selectionChanged();
+    if (setSelection(m_selected, id, selected))
+        Q_EMIT selectionChanged();
 }
 
 void RecordingsBrowser::selectAll(bool selected)

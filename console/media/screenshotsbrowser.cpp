@@ -1,6 +1,7 @@
 #include "console/media/screenshotsbrowser.h"
 
 #include "console/media/mediadeletion.h"
+#include "console/media/pageselection.h"
 #include "console/net/errorbody.h"
 #include "console/ui/formats.h"
 
@@ -279,24 +280,13 @@ void ScreenshotsBrowser::clearRange()
 
 QStringList ScreenshotsBrowser::selectedIds() const
 {
-    QStringList ids;
-    for (const QVariant &item : m_items) {
-        const QString id = item.toMap().value(QStringLiteral("id")).toString();
-        if (m_selected.contains(id))
-            ids.append(id);
-    }
-    return ids;
+    return selectedIdsOn(m_items, m_selected);
 }
 
 void ScreenshotsBrowser::setSelected(const QString &id, bool selected)
 {
-    if (selected == m_selected.contains(id))
-        return;
-    if (selected)
-        m_selected.insert(id);
-    else
-        m_selected.remove(id);
-    Q_EMIT selectionChanged();
+    if (setSelection(m_selected, id, selected))
+        Q_EMIT selectionChanged();
 }
 
 void ScreenshotsBrowser::setDaySelected(const QString &date, bool selected)
