@@ -28,6 +28,9 @@ Rectangle {
         api: consoleFrame.api
         location: consoleFrame.context.location
         signedIn: consoleFrame.session.signedIn
+        // Hidden in the tray or minimised: nothing on screen needs the minute refresh.
+        windowVisible: consoleFrame.Window.visibility !== Window.Hidden
+                       && consoleFrame.Window.visibility !== Window.Minimized
     }
 
     // Saving to this computer runs while an administrator is signed in inside the desktop app.

@@ -79,6 +79,16 @@ void FrameViewModel::setSignedIn(bool signedIn)
     Q_EMIT signedInChanged();
 }
 
+void FrameViewModel::setWindowVisible(bool visible)
+{
+    if (m_windowVisible == visible)
+        return;
+    m_windowVisible = visible;
+    if (m_store)
+        m_store->setWindowVisible(visible);
+    Q_EMIT windowVisibleChanged();
+}
+
 void FrameViewModel::componentComplete()
 {
     m_complete = true;
@@ -92,6 +102,7 @@ void FrameViewModel::start()
     // Live views may start any moment now: their first one should not wait for the media set-up.
     rtc::prepareMediaInBackground();
     m_store = new WorkstationStore(m_api, m_hub, this);
+    m_store->setWindowVisible(m_windowVisible);
     Q_EMIT storeChanged();
     m_store->start();
     m_access->reload();

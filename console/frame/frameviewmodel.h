@@ -51,6 +51,9 @@ class FrameViewModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariantList pendingFileTransfers READ pendingFileTransfers NOTIFY polledChanged)
     Q_PROPERTY(QStringList lockedOutIds READ lockedOutIds NOTIFY polledChanged)
     Q_PROPERTY(QStringList maintenanceIds READ maintenanceIds NOTIFY polledChanged)
+    /// The window is on screen (not hidden in the tray, not minimised); the store skips its minute
+    /// refresh otherwise.
+    Q_PROPERTY(bool windowVisible READ windowVisible WRITE setWindowVisible NOTIFY windowVisibleChanged)
 
 public:
     static constexpr int PollIntervalMs = 15000;
@@ -68,6 +71,8 @@ public:
     void setLocation(WindowLocation *location);
     bool signedIn() const { return m_signedIn; }
     void setSignedIn(bool signedIn);
+    bool windowVisible() const { return m_windowVisible; }
+    void setWindowVisible(bool visible);
 
     WorkstationStore *store() const { return m_store; }
     /// The hub the store's status subscription (and anything else of this console) connects through.
@@ -107,6 +112,7 @@ Q_SIGNALS:
     void apiChanged();
     void locationChanged();
     void signedInChanged();
+    void windowVisibleChanged();
     void storeChanged();
     void currentSectionChanged();
     void searchTextChanged();
@@ -134,6 +140,7 @@ private:
     QTimer m_pollTimer;
     quint64 m_generation = 0;
     bool m_signedIn = false;
+    bool m_windowVisible = true;
     bool m_complete = true;
     QString m_section = QStringLiteral("dashboard");
     QString m_searchText;

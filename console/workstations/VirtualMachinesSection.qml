@@ -26,7 +26,9 @@ Item {
 
     // "View": the frame opens the pop-out stream window for this workstation.
     signal openStreamRequested(string vmId, string vmName, string employee)
-    // "Add VM": the frame opens the add-workstation dialog.
+    // "Add VM": the frame opens the add-workstation dialog. The button shows only once there is a
+    // dialog to open (`canAddVm`), never as a button that does nothing.
+    property bool canAddVm: false
     signal addVmRequested()
 
     VirtualMachinesViewModel {
@@ -63,6 +65,7 @@ Item {
             }
             Button {
                 objectName: "addVmButton"
+                visible: vmSection.canAddVm
                 text: qsTr("Add VM")
                 highlighted: true
                 Material.accent: Theme.accent
