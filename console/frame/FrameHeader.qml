@@ -86,7 +86,7 @@ Rectangle {
 
         HeaderPill {
             objectName: "postureChip"
-            visible: header.frame.postureKnown && !header.narrow
+            visible: header.frame.postureKnown
             text: qsTr("%1/%2 controls enforced").arg(header.frame.enforcedCount).arg(header.frame.totalCount)
             tone: header.frame.enforcedCount === header.frame.totalCount ? "info" : "warning"
         }
@@ -146,18 +146,10 @@ Rectangle {
             visible: !header.narrow
         }
 
-        Rectangle {
-            Layout.preferredWidth: 34
-            Layout.preferredHeight: 34
-            radius: 17
-            color: Theme.accent
-            Accessible.name: header.session.displayName
-            Label {
-                anchors.centerIn: parent
-                text: header.session.initials
-                color: Theme.accentText
-                font.weight: Font.DemiBold
-            }
+        AdministratorAvatar {
+            objectName: "headerAvatar"
+            session: header.session
+            size: 34
         }
     }
 }

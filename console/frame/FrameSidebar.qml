@@ -144,18 +144,11 @@ Rectangle {
             Layout.topMargin: 8
             spacing: 10
 
-            Rectangle {
-                Layout.preferredWidth: 36
-                Layout.preferredHeight: 36
+            AdministratorAvatar {
+                objectName: "sidebarAvatar"
                 Layout.alignment: sidebar.collapsed ? Qt.AlignHCenter : Qt.AlignLeft
-                radius: 18
-                color: Theme.accent
-                Label {
-                    anchors.centerIn: parent
-                    text: sidebar.session.initials
-                    color: Theme.accentText
-                    font.weight: Font.DemiBold
-                }
+                session: sidebar.session
+                size: 36
             }
             ColumnLayout {
                 visible: !sidebar.collapsed
@@ -177,13 +170,23 @@ Rectangle {
                 }
             }
         }
+        Label {
+            objectName: "signOutError"
+            Layout.fillWidth: true
+            visible: sidebar.session.signOutError !== "" && !sidebar.collapsed
+            text: sidebar.session.signOutError
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.danger
+            font.pixelSize: 12
+        }
         Button {
             Layout.fillWidth: true
             flat: true
             text: sidebar.collapsed ? "→" : sidebar.session.signingOut ? qsTr("Signing out…") : qsTr("Sign out")
             Accessible.name: qsTr("Sign out")
             ToolTip.visible: sidebar.collapsed && hovered
-            ToolTip.text: qsTr("Sign out")
+            ToolTip.text: sidebar.session.signOutError !== "" ? sidebar.session.signOutError : qsTr("Sign out")
             enabled: !sidebar.session.signingOut
             onClicked: sidebar.session.signOut()
         }

@@ -135,6 +135,7 @@ void FrameViewModel::stop()
     m_enforced = m_total = 0;
     Q_EMIT postureChanged();
     m_dnsEnabled = false;
+    m_dnsStatusError.clear();
     Q_EMIT dnsFilteringChanged();
     Q_EMIT visibleSectionsChanged();
 }
@@ -161,13 +162,21 @@ void FrameViewModel::setSearchText(const QString &text)
 QVariantList FrameViewModel::visibleSections() const
 {
     QVariantList list;
-    for (const QString &id : frame::visibleSections(m_access->allowedSections(), m_dnsEnabled)) {
+    // An unreadable DNS status keeps the entry, so the section can say why it does not open.
+    for (const QString &id :
+         frame::visibleSections(m_access->allowedSections(), m_dnsEnabled || !m_dnsStatusError.isEmpty())) {
         const auto section = access::sectionById(id);
         list.append(QVariantMap{{QStringLiteral("id"), section->id},
                                 {QStringLiteral("label"), section->label},
                                 {QStringLiteral("path"), section->path}});
     }
     return list;
+}
+
+void FrameViewModel::retryDnsStatus()
+{
+    if (m_signedIn)
+        readDnsStatus(m_generation);
 }
 
 QStringList FrameViewModel::lockedOutIds() const

@@ -45,6 +45,8 @@ class FrameViewModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int enforcedCount READ enforcedCount NOTIFY postureChanged)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY postureChanged)
     Q_PROPERTY(bool dnsFilteringEnabled READ dnsFilteringEnabled NOTIFY dnsFilteringChanged)
+    /// Why the DNS filtering status could not be read (its answer was unreadable); empty otherwise.
+    Q_PROPERTY(QString dnsStatusError READ dnsStatusError NOTIFY dnsFilteringChanged)
     Q_PROPERTY(QVariantList lockedOut READ lockedOut NOTIFY polledChanged)
     Q_PROPERTY(QVariantList maintenance READ maintenance NOTIFY polledChanged)
     Q_PROPERTY(QVariantList pendingInstalls READ pendingInstalls NOTIFY polledChanged)
@@ -57,6 +59,7 @@ class FrameViewModel : public QObject, public QQmlParserStatus {
 
 public:
     static constexpr int PollIntervalMs = 15000;
+    static inline const QString DnsStatusFallback = QStringLiteral("Failed to load the KorvaneDNS status.");
 
     explicit FrameViewModel(QObject *parent = nullptr);
     ~FrameViewModel() override;
@@ -91,6 +94,7 @@ public:
     int enforcedCount() const { return m_enforced; }
     int totalCount() const { return m_total; }
     bool dnsFilteringEnabled() const { return m_dnsEnabled; }
+    QString dnsStatusError() const { return m_dnsStatusError; }
     QVariantList lockedOut() const { return m_lockedOut; }
     QVariantList maintenance() const { return m_maintenance; }
     QVariantList pendingInstalls() const { return m_pendingInstalls; }
@@ -107,6 +111,8 @@ public:
     Q_INVOKABLE void openStream(const QString &vmId, const QString &vmName, const QString &employee);
     /// Runs the four estate-wide reads once (the timer runs it every `PollIntervalMs`).
     Q_INVOKABLE void poll();
+    /// Reads the DNS filtering status again (after it could not be read).
+    Q_INVOKABLE void retryDnsStatus();
 
 Q_SIGNALS:
     void apiChanged();
@@ -148,6 +154,7 @@ private:
     int m_enforced = 0;
     int m_total = 0;
     bool m_dnsEnabled = false;
+    QString m_dnsStatusError;
     QVariantList m_lockedOut;
     QVariantList m_maintenance;
     QVariantList m_pendingInstalls;

@@ -1,5 +1,7 @@
 #include "console/frame/navigation.h"
 
+#include "console/net/jsonreader.h"
+
 #include <QJsonObject>
 #include <QUrl>
 #include <QVariantMap>
@@ -24,9 +26,9 @@ QString encoded(const QString &value)
 QVariantMap entryOf(const QJsonObject &object, const QStringList &extraFields)
 {
     QVariantMap entry{{QStringLiteral("vmId"), idText(object.value(QStringLiteral("virtualMachineId")))},
-                      {QStringLiteral("employeeName"), object.value(QStringLiteral("employeeName")).toString()}};
+                      {QStringLiteral("employeeName"), boundedText(object.value(QStringLiteral("employeeName")).toString())}};
     for (const QString &field : extraFields)
-        entry.insert(field, object.value(field).toString());
+        entry.insert(field, boundedText(object.value(field).toString()));
     return entry;
 }
 

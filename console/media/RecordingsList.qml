@@ -57,6 +57,9 @@ ColumnLayout {
     }
 
     Component.onDestruction: playbackModel.close()
+    // Another employee starts afresh: their list, no player, no notice of the one before (the deletion
+    // drops its own state and clears the notice).
+    onVmIdChanged: playbackModel.close()
 
     NoticeLine {
         id: notice
