@@ -168,7 +168,8 @@ QVariantList FrameViewModel::visibleSections() const
         const auto section = access::sectionById(id);
         list.append(QVariantMap{{QStringLiteral("id"), section->id},
                                 {QStringLiteral("label"), section->label},
-                                {QStringLiteral("path"), section->path}});
+                                {QStringLiteral("path"), section->path},
+                                {QStringLiteral("icon"), frame::sectionIcon(section->id)}});
     }
     return list;
 }

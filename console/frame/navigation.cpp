@@ -2,6 +2,7 @@
 
 #include "console/net/jsonreader.h"
 
+#include <QHash>
 #include <QJsonObject>
 #include <QUrl>
 #include <QVariantMap>
@@ -63,6 +64,27 @@ bool searchApplies(const QString &section)
 {
     return section == QLatin1String("dashboard") || section == QLatin1String("vms")
         || section == QLatin1String("employees");
+}
+
+QString sectionIcon(const QString &section)
+{
+    static const QHash<QString, QString> icons{
+        {QStringLiteral("dashboard"), QStringLiteral("dashboard")},
+        {QStringLiteral("live"), QStringLiteral("videocam")},
+        {QStringLiteral("vms"), QStringLiteral("computer")},
+        {QStringLiteral("employees"), QStringLiteral("people")},
+        {QStringLiteral("messages"), QStringLiteral("chat")},
+        {QStringLiteral("recordings"), QStringLiteral("video_library")},
+        {QStringLiteral("screenshots"), QStringLiteral("photo_library")},
+        {QStringLiteral("security"), QStringLiteral("security")},
+        {QStringLiteral("logs"), QStringLiteral("receipt_long")},
+        {QStringLiteral("analytics"), QStringLiteral("insights")},
+        {QStringLiteral("admins"), QStringLiteral("admin")},
+        {QStringLiteral("policies"), QStringLiteral("policy")},
+        {QStringLiteral("korvanedns"), QStringLiteral("dns")},
+        {QStringLiteral("settings"), QStringLiteral("settings")},
+    };
+    return icons.value(section, QStringLiteral("info"));
 }
 
 QString streamAddress(const QString &vmId, const QString &vmName, const QString &employee)

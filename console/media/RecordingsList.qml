@@ -242,10 +242,11 @@ ColumnLayout {
                     text: qsTr("Play")
                     onClicked: playbackModel.play(row.modelData)
                 }
-                ToolButton {
+                IconButton {
                     visible: list.canDelete
-                    text: "✕"
-                    Accessible.name: qsTr("Delete recording")
+                    iconName: "delete"
+                    iconColor: Theme.danger
+                    label: qsTr("Delete recording")
                     onClicked: deletion.deleteOne(row.modelData)
                 }
             }
