@@ -211,7 +211,7 @@ private Q_SLOTS:
                                      << "Dana Lee" << "{base}/api/administrators/a1/avatar";
         QTest::newRow("no picture") << QByteArray(R"({"displayName":"Dana Lee","avatarUrl":null})") << "Dana Lee" << "";
         // Left to the engine's network rule, which refuses every origin but the server's.
-        QTest::newRow("elsewhere") << QByteArray(R"({"displayName":"Dana Lee","avatarUrl":"https://elsewhere.example/a.png"})")
+        QTest::newRow("elsewhere") << QByteArray("{\"displayName\":\"Dana Lee\",\"avatarUrl\":\"https://elsewhere.example/a.png\"}")
                                    << "Dana Lee" << "https://elsewhere.example/a.png";
         QTest::newRow("unreadable record") << QByteArray("<html>") << "" << "";
     }
