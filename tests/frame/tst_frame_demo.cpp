@@ -6,6 +6,7 @@
 #include "console/ui/theme.h"
 #include "console/workstations/workstationstore.h"
 #include "demo/accessapi.h"
+#include "demo/router.h"
 #include "tests/integration/demofixture.h"
 
 #include <QElapsedTimer>
@@ -421,6 +422,42 @@ private Q_SLOTS:
         QTRY_VERIFY(sectionView->property("source").toUrl().path().endsWith("ScreenshotsSection.qml"));
         QTest::qWait(200);
         QCOMPARE(demo.server->access().capabilityReads(), 2);
+    }
+
+    // A failed estate load is never read as an empty estate in the header, and a DNS status that cannot
+    // be read keeps the section, which says why it cannot open.
+    void failedAndUnreadableAnswersShowTheirErrors()
+    {
+        test::DemoFixture demo;
+        demo::RouteFault down;
+        down.status = 503;
+        down.body = demo::RouteFault::Body::Bare;
+        down.times = 1000;
+        demo.server->router().injectFault("GET", QStringLiteral("/api/vms"), down);
+        demo::RouteFault unreadable;
+        unreadable.status = 200;
+        unreadable.body = demo::RouteFault::Body::NonJson;
+        demo.server->router().injectFault("GET", QStringLiteral("/api/korvanedns/status"), unreadable);
+        SignedInConsole console(demo, demo.settings.superAdministrator, "/korvanedns");
+        QVERIFY(console.frame);
+        auto *pill = console.find("fleetPill");
+        QTRY_COMPARE(pill->property("text").toString(), QStringLiteral("VMs not loaded"));
+        QTRY_COMPARE(console.frame->dnsStatusError(), FrameViewModel::DnsStatusFallback);
+        QVERIFY(console.visibleIds().contains(QStringLiteral("korvanedns")));
+        auto *sectionView = console.find("sectionView");
+        QTRY_VERIFY(sectionView->property("source").toUrl().path().endsWith("SectionUnavailable.qml"));
+        auto *message = console.find("unavailableMessage");
+        QVERIFY(message);
+        QCOMPARE(message->property("text").toString(), FrameViewModel::DnsStatusFallback);
+
+        // Trying again reads the real status, and the error goes with it.
+        demo.server->router().clearFaults();
+        console.frame->retryDnsStatus();
+        QTRY_COMPARE(console.frame->dnsStatusError(), QString());
+        QTRY_VERIFY(!sectionView->property("source").toUrl().path().endsWith("SectionUnavailable.qml"));
+        console.frame->store()->reload();
+        QTRY_VERIFY(pill->property("text").toString() != QStringLiteral("VMs not loaded"));
+        QVERIFY(pill->property("text").toString() != QStringLiteral("No VMs enrolled"));
     }
 
     // Hidden in the tray, the window tells the store, which then skips its minute refresh.
