@@ -330,9 +330,10 @@ private Q_SLOTS:
         QCOMPARE(notices.first().at(0).toString(), QString());
         // The old job finishing now reaches nobody: no notice, no reload for the new employee.
         c.server.answers[JobPath] = {200, R"({"status":"Completed","processedItems":3,"totalItems":3,"bytesFreed":300})"};
+        QTest::qWait(100); // a read already on the wire may still arrive; its answer is dropped
         const int jobReads = int(c.server.asked.count(JobPath));
         QTest::qWait(200);
-        QCOMPARE(c.server.asked.count(JobPath), jobReads);
+        QCOMPARE(c.server.asked.count(JobPath), jobReads); // and no further reads
         QCOMPARE(notices.size(), 1);
         QCOMPARE(reloads.size(), 0);
 
