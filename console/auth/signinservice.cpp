@@ -175,11 +175,12 @@ QCoro::Task<SignInService::SsoStart> SignInService::startSso(QString connectionI
     RequestOptions options;
     options.clientHeader = false;
     const ApiResponse response = co_await api->send(path, options, false);
-    if (!api || !response.reached())
+    if (!api)
         co_return SsoStart{std::nullopt, Fallback};
-    if (!response.ok())
-        co_return SsoStart{std::nullopt, readErrorMessage(response, Fallback)};
-    const QUrl url(bodyObject(response).value(QStringLiteral("authorizeUrl")).toString());
+    const JsonRead<QJsonObject> read = readObject(response, Fallback, {QStringLiteral("authorizeUrl")});
+    if (!read.ok())
+        co_return SsoStart{std::nullopt, read.error.message};
+    const QUrl url(read.value->value(QStringLiteral("authorizeUrl")).toString());
     // Only a web address is followed: anything else could make the window run or open something.
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
         co_return SsoStart{std::nullopt, Fallback};
