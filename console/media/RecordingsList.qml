@@ -123,7 +123,7 @@ ColumnLayout {
         onDeleteRequested: deletion.deleteSelected(recordings.selectedIds)
     }
 
-    BusyIndicator {
+    BusyMark {
         Layout.alignment: Qt.AlignHCenter
         running: recordings.loading
         visible: running
@@ -323,7 +323,7 @@ ColumnLayout {
                     id: videoLoader
                     anchors.fill: parent
                 }
-                BusyIndicator {
+                BusyMark {
                     anchors.centerIn: parent
                     running: playbackModel.loading
                     visible: running
