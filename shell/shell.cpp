@@ -33,6 +33,7 @@
 #include <QQuickWindow>
 #include <QStandardPaths>
 #include <QSystemTrayIcon>
+#include <QTimer>
 #include <QtWebEngineQuick>
 
 #include <cstdio>
@@ -109,8 +110,9 @@ Shell::Options Shell::defaultOptions(const QStringList &arguments)
     options.volume = std::make_unique<archive::SystemVolumeQuery>();
     options.folderPicker = std::make_unique<DialogFolderPicker>();
     options.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
-    options.systemPrefersDark = systemPrefersDarkColorScheme();
+    options.systemPrefersDark = [] { return systemPrefersDarkColorScheme(); };
     options.secrets = std::make_unique<KeychainSecretStore>(appId);
+    startupMark("default-options");
     return options;
 }
 
@@ -153,7 +155,9 @@ Shell::StartResult Shell::start()
     m_windowStore = new WindowStore(this);
     m_location = new WindowLocation(m_options.startAddress, this);
     m_context = new WindowContext(m_location, m_windowStore, m_settings, &m_bridge, this);
-    m_theme = new Theme(m_settings, m_options.systemPrefersDark, this);
+    // The desktop's preference only counts without a stored choice; only then is it asked for.
+    const bool asked = !m_settings->contains(LocalSettings::Theme) && m_options.systemPrefersDark;
+    m_theme = new Theme(m_settings, asked && m_options.systemPrefersDark(), this);
     Theme::setInstance(m_theme);
     m_api = new ApiClient(*server.settings, m_settings, m_options.secrets.get(), this);
 
@@ -171,12 +175,21 @@ Shell::StartResult Shell::start()
     m_window->window()->setIcon(applicationIcon());
     startupMark("window-created");
 
-    // 6. The tray.
+    // 6. The tray. Started at login it is the only thing shown, so it comes at once; otherwise it
+    //    comes once the window has drawn its first frame, which then does not wait for it.
     m_steps << QStringLiteral("tray");
-    m_tray = std::make_unique<ShellTray>(applicationIcon(), QString::fromUtf8(identity::TrayTooltip));
-    connect(m_tray.get(), &ShellTray::openRequested, this, &Shell::showMainWindow);
-    connect(m_tray.get(), &ShellTray::quitRequested, this, [this] { Q_EMIT exitRequested(0); });
-
+    if (startsMinimized(m_options.arguments)) {
+        createTray();
+    } else {
+        QQuickWindow *window = m_window->window();
+        auto once = std::make_shared<QMetaObject::Connection>();
+        *once = connect(window, &QQuickWindow::frameSwapped, this, [this, once] {
+            disconnect(*once);
+            createTray();
+        }, Qt::QueuedConnection);
+        // A window that never draws (no display) still gets its tray.
+        QTimer::singleShot(2000, this, [this] { createTray(); });
+    }
     startupMark("tray");
     // 7. Started at login: stay in the tray; without a notification area the window could never come
     //    back from hiding, so it starts minimised instead.
@@ -190,6 +203,16 @@ Shell::StartResult Shell::start()
         m_steps << QStringLiteral("minimised");
     }
     return StartResult::Running;
+}
+
+void Shell::createTray()
+{
+    if (m_tray)
+        return;
+    m_tray = std::make_unique<ShellTray>(applicationIcon(), QString::fromUtf8(identity::TrayTooltip));
+    connect(m_tray.get(), &ShellTray::openRequested, this, &Shell::showMainWindow);
+    connect(m_tray.get(), &ShellTray::quitRequested, this, [this] { Q_EMIT exitRequested(0); });
+    startupMark("tray-created");
 }
 
 void Shell::shutDown()

@@ -50,7 +50,9 @@ public:
         std::unique_ptr<archive::VolumeQuery> volume;
         std::unique_ptr<archive::FolderPicker> folderPicker;
         std::function<bool()> trayAvailable;       ///< whether the desktop has a notification area
-        bool systemPrefersDark = false;
+        /// Asks the desktop whether it prefers a dark colour scheme; asked only when the user has not
+        /// chosen a theme (the desktop portal is a blocking call on the way to the first frame). Empty: no.
+        std::function<bool()> systemPrefersDark;
         QUrl serverUrl;                            ///< the organisation's server, when `chooseServer` is empty
         /// Chooses the organisation's server once this is the only instance (for `--demo` it starts the
         /// demo server): the address, or an error text that ends the start. Empty: `serverUrl`.
@@ -90,6 +92,7 @@ public:
     void showMainWindow();
 
     QQuickWindow *mainWindow() const;
+    /// The tray icon; with a shown window it appears once the window has drawn its first frame.
     ShellTray *tray() const { return m_tray.get(); }
     BridgeDispatcher &bridge() { return m_bridge; }
     archive::ArchiveState &archiveState() { return m_archiveState; }
@@ -102,6 +105,7 @@ Q_SIGNALS:
 
 private:
     void installCommands();
+    void createTray();
 
     Options m_options;
     archive::ArchiveState m_archiveState;

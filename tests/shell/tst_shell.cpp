@@ -132,6 +132,9 @@ private Q_SLOTS:
         QCOMPARE(window->title(), QStringLiteral("KorvaneTeam — Workstation Monitoring Console"));
         QCOMPARE(window->size(), QSize(1440, 900));
         QCOMPARE(window->minimumSize(), QSize(1024, 700));
+        // The tray follows the window's first frame, so that frame does not wait for it.
+        QVERIFY(!shell.tray());
+        QTRY_VERIFY(shell.tray());
         QCOMPARE(shell.tray()->icon()->toolTip(), QStringLiteral("KorvaneTeam — saving recordings and screenshots"));
 
         const QList<QAction *> items = shell.tray()->menu()->actions();
@@ -256,6 +259,7 @@ private Q_SLOTS:
         Shell shell(options({"korvaneteam"}, true));
         QCOMPARE(shell.start(), Shell::StartResult::Running);
         QPointer<QQuickWindow> window = shell.mainWindow();
+        QTRY_VERIFY(shell.tray());
         shell.shutDown();
         QVERIFY(!window);        // the window and its views are gone
         QVERIFY(shell.tray());   // the rest goes with the shell
@@ -278,6 +282,7 @@ private Q_SLOTS:
             call(shell.bridge(), QStringLiteral("archive_set_folder"),
                  {{QStringLiteral("folder"), m_dir.filePath(QStringLiteral("archive"))}});
         QVERIFY2(adopted.ok, qPrintable(adopted.error));
+        QTRY_VERIFY(shell.tray());
 
         QVERIFY(!shell.mainWindow()->close()); // cancelled
         if (tray) {
@@ -295,6 +300,7 @@ private Q_SLOTS:
     {
         Shell shell(options({"korvaneteam"}, true));
         QCOMPARE(shell.start(), Shell::StartResult::Running);
+        QTRY_VERIFY(shell.tray());
         QSignalSpy exits(&shell, &Shell::exitRequested);
         shell.tray()->choose(QStringLiteral("unknown"));
         QCOMPARE(exits.count(), 0);
