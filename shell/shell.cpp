@@ -36,7 +36,9 @@
 #include <QTimer>
 #include <QtWebEngineQuick>
 
+#include <atomic>
 #include <cstdio>
+#include <memory>
 #ifndef Q_OS_WIN
 #include <unistd.h>
 #endif
@@ -77,15 +79,20 @@ void reportFirstFrameIfAsked(QQuickWindow *window)
 {
     if (!window || !qEnvironmentVariableIsSet("KORVANETEAM_EXIT_AFTER_FIRST_FRAME"))
         return;
+    // Reported as the frame is presented (on the render thread, before anything queued behind it);
+    // the program then ends from its own thread.
+    auto once = std::make_shared<std::atomic_bool>(false);
     QObject::connect(
-        window, &QQuickWindow::frameSwapped, qApp,
-        [] {
+        window, &QQuickWindow::frameSwapped, window,
+        [once] {
+            if (once->exchange(true))
+                return;
             startupMark("first-frame");
             std::fputs("first-frame\n", stdout);
             std::fflush(stdout);
-            QCoreApplication::exit(0);
+            QMetaObject::invokeMethod(qApp, [] { QCoreApplication::exit(0); }, Qt::QueuedConnection);
         },
-        Qt::QueuedConnection);
+        Qt::DirectConnection);
 }
 } // namespace
 
