@@ -3,6 +3,7 @@
 #include "shell/archive/archivecommands.h"
 #include "shell/archive/archivestate.h"
 #include "shell/bridgedispatcher.h"
+#include "shell/filepicker.h"
 
 #include <QObject>
 #include <QStringList>
@@ -49,6 +50,7 @@ public:
         std::unique_ptr<StartAtLogin> startAtLogin;
         std::unique_ptr<archive::VolumeQuery> volume;
         std::unique_ptr<archive::FolderPicker> folderPicker;
+        std::unique_ptr<FilePicker> filePicker;    ///< save and open dialogs
         std::function<bool()> trayAvailable;       ///< whether the desktop has a notification area
         /// Asks the desktop whether it prefers a dark colour scheme; asked only when the user has not
         /// chosen a theme (the desktop portal is a blocking call on the way to the first frame). Empty: no.
