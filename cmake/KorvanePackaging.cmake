@@ -45,10 +45,10 @@ set(CPACK_PACKAGE_NAME korvaneteam)
 set(CPACK_PACKAGE_VENDOR "KorvaneTeam")
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${KORVANE_TAGLINE}")
-set(CPACK_PACKAGE_DESCRIPTION "A desktop console with which an organisation's administrators watch and manage
-employee workstations: live screens, the media archive, violations and policies. It
-includes a demo server that plays the organisation's server and its agents on this
-computer (korvaneteam --demo).")
+set(CPACK_PACKAGE_DESCRIPTION "A desktop console with which an organisation's administrators watch
+and manage employee workstations: live screens, the media archive,
+violations and policies. It includes a demo server that plays the
+organisation's server and its agents on this computer (korvaneteam --demo).")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
