@@ -1,12 +1,16 @@
 #include "demo/demoarea.h"
 
+#include "demo/activity/activityroutes.h"
+#include "demo/security/securityarea.h"
+
 namespace korvane::demo {
 
 std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
 {
     std::vector<std::unique_ptr<DemoArea>> areas;
     // One line per area: areas.push_back(std::make_unique<SomeArea>(context));
-    (void)context;
+    areas.push_back(std::make_unique<SecurityArea>(context));
+    areas.push_back(std::make_unique<ActivityRoutes>(context));
     return areas;
 }
 

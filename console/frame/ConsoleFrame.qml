@@ -140,7 +140,9 @@ Rectangle {
                     vms: { url: "qrc:/KorvaneTeam/Workstations/VirtualMachinesSection.qml", takes: ["store", "searchText", "role", "lockedOutIds", "maintenanceIds"] },
                     live: { url: "qrc:/KorvaneTeam/Live/LiveMonitoringSection.qml", takes: ["api", "store", "context"] },
                     screenshots: { url: "qrc:/KorvaneTeam/Media/ScreenshotsSection.qml", takes: ["api", "store", "context", "searchText"] },
-                    recordings: { url: "qrc:/KorvaneTeam/Media/RecordingsSection.qml", takes: ["api", "store", "context", "searchText"] }
+                    recordings: { url: "qrc:/KorvaneTeam/Media/RecordingsSection.qml", takes: ["api", "store", "context", "searchText"] },
+                    security: { url: "qrc:/KorvaneTeam/Security/SecurityCenterSection.qml", takes: ["api"] },
+                    logs: { url: "qrc:/KorvaneTeam/Security/LogsSection.qml", takes: ["api", "store", "context", "capabilities"] }
                 })
 
                 // What a page may take: fixed services, and live values re-read through their getters.
