@@ -15,7 +15,10 @@ QString reportPath(const QString &vmId)
 }
 } // namespace
 
-DailyReportModel::DailyReportModel(QObject *parent) : QObject(parent), m_day(latestDay()) {}
+DailyReportModel::DailyReportModel(QObject *parent) : QObject(parent)
+{
+    m_day = latestDay(); // after m_clock is set
+}
 
 void DailyReportModel::setApi(ApiClient *api)
 {

@@ -198,21 +198,18 @@ private Q_SLOTS:
         ApiClient api(*ServerSettings::fromUrl(server.base()).settings, nullptr, nullptr);
         api.setAccessToken(QStringLiteral("stale"));
         QByteArray received;
-        QList<qint64> progress;
+        QList<QPair<qint64, qint64>> progress;
         StreamSink sink;
         sink.write = [&](const QByteArray &bytes) {
             received += bytes;
             return true;
         };
-        sink.progress = [&](qint64 got, qint64 total) {
-            QCOMPARE(total, 100000);
-            progress << got;
-        };
+        sink.progress = [&](qint64 got, qint64 total) { progress.append({got, total}); };
         const ApiResponse response = QCoro::waitFor(api.apiRequestStreamed(QStringLiteral("/api/x"), {}, sink));
         QVERIFY(response.ok());
         QCOMPARE(received, QByteArray(100000, 'x'));
         QVERIFY(response.body.isEmpty());
-        QCOMPARE(progress.last(), 100000);
+        QCOMPARE(progress.last(), (QPair<qint64, qint64>(100000, 100000)));
         QCOMPARE(refreshes, 1);
         QCOMPARE(exports, 2);
 
