@@ -15,8 +15,9 @@ ColumnLayout {
     required property ApiClient api
     required property WorkstationStore store
 
-    readonly property ActivityModel samples: samples
+    readonly property ActivityModel samples: activitySamples
 
+    objectName: "activity"
     spacing: 12
 
     // "{name} ({employee name, else workstation code})".
@@ -29,7 +30,7 @@ ColumnLayout {
     Component.onCompleted: ScreenshotImages.use(api)
 
     ActivityModel {
-        id: samples
+        id: activitySamples
         api: tab.api
         vmId: machines.currentValue ?? ""
     }
@@ -67,17 +68,17 @@ ColumnLayout {
                 required property var modelData
                 objectName: "category-" + (modelData.value === "" ? "all" : modelData.value)
                 text: modelData.label
-                flat: samples.category !== modelData.value
-                highlighted: samples.category === modelData.value
-                onClicked: samples.category = modelData.value
+                flat: activitySamples.category !== modelData.value
+                highlighted: activitySamples.category === modelData.value
+                onClicked: activitySamples.category = modelData.value
             }
         }
         Item { Layout.fillWidth: true }
         Button {
             objectName: "refreshActivity"
             text: qsTr("Refresh")
-            enabled: samples.vmId !== "" && !samples.loading
-            onClicked: samples.reload()
+            enabled: activitySamples.vmId !== "" && !activitySamples.loading
+            onClicked: activitySamples.reload()
         }
     }
 
@@ -90,21 +91,21 @@ ColumnLayout {
     }
     Label {
         objectName: "activityError"
-        visible: samples.errorText !== "" && !samples.loading
+        visible: activitySamples.errorText !== "" && !activitySamples.loading
         Layout.fillWidth: true
-        text: samples.errorText
+        text: activitySamples.errorText
         textFormat: Text.PlainText
         wrapMode: Text.Wrap
         color: Theme.danger
     }
     BusyIndicator {
         visible: running
-        running: samples.loading
+        running: activitySamples.loading
         Layout.alignment: Qt.AlignHCenter
     }
     ColumnLayout {
         objectName: "activityEmpty"
-        visible: samples.loaded && samples.count === 0 && samples.errorText === "" && !samples.loading
+        visible: activitySamples.loaded && activitySamples.count === 0 && activitySamples.errorText === "" && !activitySamples.loading
         Label {
             text: qsTr("No activity recorded for this machine yet")
             color: Theme.text
@@ -120,7 +121,7 @@ ColumnLayout {
 
     Row {
         id: header
-        visible: samples.count > 0
+        visible: activitySamples.count > 0
         Layout.fillWidth: true
         Repeater {
             model: [qsTr("Time"), qsTr("Application"), qsTr("Window / URL"), qsTr("Task"), qsTr("Category"), qsTr("Duration"), ""]
@@ -141,9 +142,9 @@ ColumnLayout {
         objectName: "activityRows"
         Layout.fillWidth: true
         Layout.fillHeight: true
-        visible: samples.count > 0
+        visible: activitySamples.count > 0
         clip: true
-        model: samples
+        model: activitySamples
         boundsBehavior: Flickable.StopAtBounds
         ScrollBar.vertical: ScrollBar {}
         delegate: Row {
@@ -241,23 +242,23 @@ ColumnLayout {
     }
 
     RowLayout {
-        visible: samples.rangeText !== ""
+        visible: activitySamples.rangeText !== ""
         Layout.fillWidth: true
         Label {
             objectName: "activityRange"
             Layout.fillWidth: true
-            text: samples.rangeText
+            text: activitySamples.rangeText
             color: Theme.textMuted
         }
         Button {
             text: "‹"
-            enabled: samples.hasPrevious && !samples.loading
-            onClicked: samples.previousPage()
+            enabled: activitySamples.hasPrevious && !activitySamples.loading
+            onClicked: activitySamples.previousPage()
         }
         Button {
             text: "›"
-            enabled: samples.hasNext && !samples.loading
-            onClicked: samples.nextPage()
+            enabled: activitySamples.hasNext && !activitySamples.loading
+            onClicked: activitySamples.nextPage()
         }
     }
 

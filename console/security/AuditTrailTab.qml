@@ -18,26 +18,27 @@ ColumnLayout {
     required property LogsAccess access
     property WorkstationStore store: null
 
-    readonly property AuditEventsModel events: events
-    readonly property string appliedSearch: events.search
-    readonly property string appliedType: events.eventType
+    readonly property AuditEventsModel events: auditEvents
+    readonly property string appliedSearch: auditEvents.search
+    readonly property string appliedType: auditEvents.eventType
 
+    objectName: "auditTrail"
     spacing: 12
 
     function applySearch(text: string) {
         searchField.text = text;
-        events.search = text.trim();
+        auditEvents.search = text.trim();
     }
 
     function clearFilters() {
         searchField.text = "";
-        events.search = "";
-        events.eventType = "";
+        auditEvents.search = "";
+        auditEvents.eventType = "";
         typeBox.currentIndex = 0;
     }
 
     AuditEventsModel {
-        id: events
+        id: auditEvents
         api: tab.api
         store: tab.store
         actorNames: tab.access.actorNames
@@ -60,7 +61,7 @@ ColumnLayout {
             Layout.preferredWidth: 280
             placeholderText: qsTr("Search result, IP, metadata…")
             selectByMouse: true
-            onAccepted: events.search = text.trim()
+            onAccepted: auditEvents.search = text.trim()
         }
         ComboBox {
             id: typeBox
@@ -69,7 +70,7 @@ ColumnLayout {
             model: SecurityFormat.eventTypeChoices()
             textRole: "label"
             valueRole: "value"
-            onActivated: events.eventType = currentValue
+            onActivated: auditEvents.eventType = currentValue
         }
         Repeater {
             model: [qsTr("Success"), qsTr("Denied"), qsTr("Failed"), qsTr("Abandoned")]
@@ -181,24 +182,24 @@ ColumnLayout {
 
             Label {
                 objectName: "eventsError"
-                visible: events.errorText !== "" && !events.loading
+                visible: auditEvents.errorText !== "" && !auditEvents.loading
                 Layout.fillWidth: true
                 Layout.margins: 12
-                text: events.errorText
+                text: auditEvents.errorText
                 textFormat: Text.PlainText
                 wrapMode: Text.Wrap
                 color: Theme.danger
             }
             Label {
                 objectName: "eventsEmpty"
-                visible: events.errorText === "" && events.loaded && events.count === 0 && !events.loading
+                visible: auditEvents.errorText === "" && auditEvents.loaded && auditEvents.count === 0 && !auditEvents.loading
                 Layout.margins: 12
                 text: qsTr("No audit events match this filter")
                 color: Theme.textMuted
             }
             BusyIndicator {
                 visible: running
-                running: events.loading
+                running: auditEvents.loading
                 Layout.alignment: Qt.AlignHCenter
             }
 
@@ -207,9 +208,9 @@ ColumnLayout {
                 objectName: "eventRows"
                 Layout.fillWidth: true
                 Layout.fillHeight: true
-                visible: events.errorText === ""
+                visible: auditEvents.errorText === ""
                 clip: true
-                model: events
+                model: auditEvents
                 boundsBehavior: Flickable.StopAtBounds
                 ScrollBar.vertical: ScrollBar {}
                 delegate: Item {
@@ -269,20 +270,20 @@ ColumnLayout {
         Label {
             objectName: "footer"
             Layout.fillWidth: true
-            text: events.footerText
+            text: auditEvents.footerText
             color: Theme.textMuted
         }
         Button {
             objectName: "previousPage"
             text: qsTr("Previous")
-            enabled: events.hasPrevious && !events.loading
-            onClicked: events.previousPage()
+            enabled: auditEvents.hasPrevious && !auditEvents.loading
+            onClicked: auditEvents.previousPage()
         }
         Button {
             objectName: "nextPage"
             text: qsTr("Next")
-            enabled: events.hasNext && !events.loading
-            onClicked: events.nextPage()
+            enabled: auditEvents.hasNext && !auditEvents.loading
+            onClicked: auditEvents.nextPage()
         }
     }
 }

@@ -211,7 +211,7 @@ private Q_SLOTS:
         click(itemNamed(dialog->property("contentItem").value<QQuickItem *>(), "preset15"));
         QCOMPARE(dialog->property("minutes").toInt(), 15);
         QMetaObject::invokeMethod(dialog, "confirm");
-        QTRY_VERIFY(!dialog->property("visible").toBool());
+        QTRY_VERIFY2(!dialog->property("visible").toBool(), qPrintable(dialog->property("failureMessage").toString()));
         QTRY_VERIFY(violations->data(violations->index(violations->rowOf("viol-1001")), ViolationsModel::MarksRole)
                         .toList()
                         .last()
@@ -256,10 +256,10 @@ private Q_SLOTS:
         Page page;
         QVERIFY(page.signIn(page.demo.settings.superAdministrator));
         QVERIFY(page.openLogs());
-        click(page.named("auditTab"));
-        QQuickItem *tab = nullptr;
-        QTRY_VERIFY((tab = page.named("tabView")) && tab->property("item").value<QQuickItem *>());
-        QQuickItem *trail = tab->property("item").value<QQuickItem *>();
+        page.named("logTabs")->setProperty("currentIndex", 1);
+        QQuickItem *trail = nullptr;
+        QTRY_VERIFY((trail = page.named("tabView")->property("item").value<QQuickItem *>()) &&
+                    trail->objectName() == QLatin1String("auditTrail"));
         auto *events = trail->property("events").value<AuditEventsModel *>();
         QTRY_VERIFY(events->loaded());
         QCOMPARE(events->count(), 25);
@@ -308,9 +308,10 @@ private Q_SLOTS:
         Page page;
         QVERIFY(page.signIn(page.demo.settings.administrator));
         QVERIFY(page.openLogs());
-        click(page.named("auditTab"));
+        page.named("logTabs")->setProperty("currentIndex", 1);
         QQuickItem *trail = nullptr;
-        QTRY_VERIFY((trail = page.named("tabView")->property("item").value<QQuickItem *>()));
+        QTRY_VERIFY((trail = page.named("tabView")->property("item").value<QQuickItem *>()) &&
+                    trail->objectName() == QLatin1String("auditTrail"));
         auto *events = trail->property("events").value<AuditEventsModel *>();
         events->setEventType(QStringLiteral("AdminLoginSucceeded"));
         QTRY_VERIFY(!events->loading() && events->count() > 0);

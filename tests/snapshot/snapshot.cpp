@@ -417,8 +417,13 @@ bool takeSecurityStep(Scene &scene, const QString &verb, const QString &value)
         QTest::qWait(800);
         return findItem(window, QStringLiteral("snapshotImage")) != nullptr;
     }
-    if (verb == QLatin1String("audit"))
-        return clickItem(window, QStringLiteral("auditTab"));
+    if (verb == QLatin1String("audit")) {
+        QQuickItem *tabs = findItem(window, QStringLiteral("logTabs"));
+        if (!tabs)
+            return false;
+        tabs->setProperty("currentIndex", 1);
+        return findItem(window, QStringLiteral("auditTrail")) != nullptr;
+    }
     if (verb == QLatin1String("search")) {
         QQuickItem *field = findItem(window, QStringLiteral("searchField"));
         if (!field)
