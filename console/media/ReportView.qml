@@ -14,6 +14,8 @@ Flickable {
     required property ApiClient api
     required property string vmId
     readonly property DailyReportModel model: reports
+    // The shown report's texts (a map; see DailyReportModel::report).
+    readonly property var report: reports.report
 
     contentHeight: page.implicitHeight + 32
     clip: true
@@ -135,7 +137,7 @@ Flickable {
                         Label {
                             id: badge
                             anchors.centerIn: parent
-                            text: reports.report.badge ?? ""
+                            text: view.report.badge ?? ""
                             textFormat: Text.PlainText
                             color: Theme.textMuted
                             font.pixelSize: 11
@@ -143,13 +145,13 @@ Flickable {
                         }
                         HoverHandler { id: badgeHover }
                         ToolTip.visible: badgeHover.hovered
-                        ToolTip.text: reports.report.badgeHint ?? ""
+                        ToolTip.text: view.report.badgeHint ?? ""
                     }
                 }
                 Label {
                     objectName: "narrative"
                     Layout.fillWidth: true
-                    text: reports.report.narrative ?? ""
+                    text: view.report.narrative ?? ""
                     textFormat: Text.PlainText
                     wrapMode: Text.Wrap
                     color: Theme.text
@@ -162,7 +164,7 @@ Flickable {
                 RowLayout {
                     Label {
                         objectName: "productivityTitle"
-                        text: reports.report.productivityTitle ?? ""
+                        text: view.report.productivityTitle ?? ""
                         color: Theme.textMuted
                         font.pixelSize: 12
                         font.weight: Font.DemiBold
@@ -170,7 +172,7 @@ Flickable {
                     Label {
                         objectName: "breaksText"
                         visible: text !== ""
-                        text: reports.report.breaksText ?? ""
+                        text: view.report.breaksText ?? ""
                         color: Theme.textMuted
                         font.pixelSize: 12
                     }
@@ -184,18 +186,18 @@ Flickable {
                     color: Theme.surfaceRaised
                     clip: true
                     Accessible.role: Accessible.Graphic
-                    Accessible.name: (reports.report.legend ?? []).join(", ")
+                    Accessible.name: (view.report.legend ?? []).join(", ")
                     Row {
                         anchors.fill: parent
-                        Rectangle { width: bar.width * (reports.report.productiveWidth ?? 0); height: bar.height; color: Theme.success }
-                        Rectangle { width: bar.width * (reports.report.neutralWidth ?? 0); height: bar.height; color: Theme.info }
-                        Rectangle { width: bar.width * (reports.report.unproductiveWidth ?? 0); height: bar.height; color: Theme.danger }
+                        Rectangle { width: bar.width * (view.report.productiveWidth ?? 0); height: bar.height; color: Theme.success }
+                        Rectangle { width: bar.width * (view.report.neutralWidth ?? 0); height: bar.height; color: Theme.info }
+                        Rectangle { width: bar.width * (view.report.unproductiveWidth ?? 0); height: bar.height; color: Theme.danger }
                     }
                 }
                 RowLayout {
                     spacing: 16
                     Repeater {
-                        model: reports.report.legend ?? []
+                        model: view.report.legend ?? []
                         delegate: Label {
                             required property string modelData
                             required property int index
@@ -212,8 +214,8 @@ Flickable {
                 Layout.fillWidth: true
                 spacing: 32
                 Repeater {
-                    model: [{ title: qsTr("TOP APPLICATIONS"), items: reports.report.topApps ?? [], name: "topApps" },
-                            { title: qsTr("TOP WEBSITES"), items: reports.report.topSites ?? [], name: "topSites" }]
+                    model: [{ title: qsTr("TOP APPLICATIONS"), items: view.report.topApps ?? [], name: "topApps" },
+                            { title: qsTr("TOP WEBSITES"), items: view.report.topSites ?? [], name: "topSites" }]
                     delegate: ColumnLayout {
                         id: topList
                         required property var modelData
@@ -257,7 +259,7 @@ Flickable {
 
             ColumnLayout {
                 objectName: "tasks"
-                visible: (reports.report.tasks ?? []).length > 0
+                visible: (view.report.tasks ?? []).length > 0
                 Layout.fillWidth: true
                 spacing: 6
                 Label {
@@ -270,7 +272,7 @@ Flickable {
                     Layout.fillWidth: true
                     spacing: 6
                     Repeater {
-                        model: reports.report.tasks ?? []
+                        model: view.report.tasks ?? []
                         delegate: Rectangle {
                             id: task
                             required property string modelData
@@ -294,7 +296,7 @@ Flickable {
 
             Label {
                 objectName: "generatedText"
-                text: reports.report.generatedText ?? ""
+                text: view.report.generatedText ?? ""
                 textFormat: Text.PlainText
                 color: Theme.textMuted
                 font.pixelSize: 12

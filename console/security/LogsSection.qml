@@ -20,9 +20,9 @@ Item {
     required property CapabilitySet capabilities
 
     // The DNS filtering events view, once it exists; until then its tab is not offered.
-    property url dnsEventsView: ""
+    property string dnsEventsView: ""
     readonly property bool dnsTabAllowed: access.dnsEnabled && capabilities.has("KorvaneDnsViewLogs")
-                                          && dnsEventsView.toString() !== ""
+                                          && dnsEventsView !== ""
     readonly property LogsAccess access: access
 
     Component.onCompleted: access.start()

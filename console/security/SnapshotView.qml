@@ -8,7 +8,7 @@ Popup {
     id: view
 
     property string title: ""
-    property url source: ""
+    property string source: ""
 
     objectName: "snapshotView"
     parent: Overlay.overlay
@@ -52,7 +52,7 @@ Popup {
 
     Label {
         anchors.centerIn: parent
-        visible: view.source.toString() === ""
+        visible: view.source === ""
         text: qsTr("Unavailable")
         color: Theme.textMuted
     }

@@ -27,7 +27,7 @@ Rectangle {
 
     signal clearRequested(string violationId, bool unfreeze)
     signal timerRequested(string violationId)
-    signal snapshotRequested(string title, url source)
+    signal snapshotRequested(string title, string source)
 
     objectName: "violation-" + itemId
     implicitHeight: content.implicitHeight + 24
@@ -140,7 +140,7 @@ Rectangle {
                     enabled: thumb.status === Image.Ready
                     hoverEnabled: true
                     cursorShape: Qt.PointingHandCursor
-                    onClicked: row.snapshotRequested(qsTr("Tamper snapshot"), thumb.source)
+                    onClicked: row.snapshotRequested(qsTr("Tamper snapshot"), ScreenshotImages.source(row.screenshotRef))
                 }
                 ToolTip.visible: thumbArea.containsMouse
                 ToolTip.text: qsTr("Click to enlarge the snapshot taken when the lock engaged")

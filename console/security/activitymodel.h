@@ -8,7 +8,7 @@ namespace korvane::security {
 
 /// One workstation's activity samples from GET /api/activity, 25 a page, optionally of one category.
 /// Changing the workstation or the category returns to page 1.
-class ActivityModel : public PagedListModel {
+class ActivityModel : public korvane::security::PagedListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString vmId READ vmId WRITE setVmId NOTIFY filterPropertiesChanged)

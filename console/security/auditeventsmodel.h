@@ -14,7 +14,7 @@ namespace korvane::security {
 /// workstation's page (`virtualMachineId`, page size 10) or an employee's history (page size 25).
 /// Actor and workstation names come from `actorNames` and the store; unknown ids show their first 8
 /// characters.
-class AuditEventsModel : public PagedListModel {
+class AuditEventsModel : public korvane::security::PagedListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString virtualMachineId READ virtualMachineId WRITE setVirtualMachineId NOTIFY filterPropertiesChanged)

@@ -2,11 +2,15 @@
 
 #include "console/net/serverlistmodel.h"
 
+#include <QtQml/qqmlregistration.h>
+
 namespace korvane::security {
 
 /// A server list read a page at a time from `{items, totalCount}` answers.
-class PagedListModel : public ServerListModel {
+class PagedListModel : public korvane::ServerListModel {
     Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("A paged list is made by its section")
     Q_PROPERTY(int page READ page WRITE setPage NOTIFY pageChanged)
     Q_PROPERTY(int pageSize READ pageSize WRITE setPageSize NOTIFY pageChanged)
     Q_PROPERTY(double totalCount READ totalCountValue NOTIFY totalChanged)

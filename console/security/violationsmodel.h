@@ -11,7 +11,7 @@ namespace korvane::security {
 /// (first display, the option, "Refresh", after an action) show loading and, on failure, no list at
 /// all; the silent refresh every 15 s keeps the rows and says nothing when it fails. Set `paused`
 /// while a dialog is open.
-class ViolationsModel : public ServerListModel {
+class ViolationsModel : public korvane::ServerListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool includeCleared READ includeCleared WRITE setIncludeCleared NOTIFY includeClearedChanged)
