@@ -1,5 +1,6 @@
 #include "demo/demoarea.h"
 
+#include "demo/administration/administrationarea.h"
 #include "demo/activity/activityroutes.h"
 #include "demo/security/securityarea.h"
 
@@ -8,7 +9,8 @@ namespace korvane::demo {
 std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
 {
     std::vector<std::unique_ptr<DemoArea>> areas;
-    // One line per area: areas.push_back(std::make_unique<SomeArea>(context));
+    // One line per area.
+    areas.push_back(std::make_unique<AdministrationArea>(context));
     areas.push_back(std::make_unique<SecurityArea>(context));
     areas.push_back(std::make_unique<ActivityRoutes>(context));
     return areas;

@@ -167,8 +167,6 @@ void SecurityArea::addRoutes(Router &router)
                [this](const HttpRequest &r, const QStringList &, HttpResponder responder) {
                    exportAuditEvents(r, std::move(responder));
                });
-    router.answer("GET", QStringLiteral("/api/administrators"),
-                  [this](const HttpRequest &r, const QStringList &) { return administrators(r); });
 }
 
 SecurityViolation *SecurityArea::actionable(const HttpRequest &request, const QString &id,
@@ -366,20 +364,6 @@ void SecurityArea::exportAuditEvents(const HttpRequest &request, HttpResponder r
                                        },
                                        std::move(responder), std::exchange(m_cutNextExportAfter, -1), this);
     stream->start();
-}
-
-HttpResponse SecurityArea::administrators(const HttpRequest &request)
-{
-    HttpResponse refusal;
-    const Administrator *administrator = signedInAdministrator(m_context.auth, request, &refusal);
-    if (!administrator)
-        return refusal;
-    if (!administrator->isSuperAdministrator())
-        return forbidden(QStringLiteral("Only Super Administrators can list administrators."));
-    QJsonArray list;
-    for (const Administrator &a : m_context.organisation.administrators())
-        list.append(a.toJson());
-    return HttpResponse::json(200, list);
 }
 
 } // namespace korvane::demo

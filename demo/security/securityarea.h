@@ -16,8 +16,7 @@ class HttpResponder;
 struct SecurityViolation;
 
 // The security and audit area: clearing violations and timed lockout releases (on the demo's own
-// clock, which tests move), the audit trail's seeding, list, filters, search and CSV export, and the
-// administrators' names.
+// clock, which tests move), the audit trail's seeding, list, filters, search and CSV export.
 class SecurityArea : public QObject, public DemoArea {
     Q_OBJECT
 public:
@@ -45,7 +44,6 @@ private:
     HttpResponse lockTimer(const HttpRequest &request, const QString &id);
     HttpResponse auditEvents(const HttpRequest &request);
     void exportAuditEvents(const HttpRequest &request, HttpResponder responder);
-    HttpResponse administrators(const HttpRequest &request);
 
     // The violation if the caller may act on it; otherwise the refusal.
     SecurityViolation *actionable(const HttpRequest &request, const QString &id, HttpResponse *refusal,

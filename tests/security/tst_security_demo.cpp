@@ -289,7 +289,6 @@ private Q_SLOTS:
             ids << a.toObject()["id"].toString();
         }
         QVERIFY(ids.contains("adm-super") && ids.contains("adm-restricted"));
-        QCOMPARE(get(m_admin, "/api/administrators").status, 403);
         // The restricted Administrator may export the logs.
         const QJsonObject me = get(m_noor, "/api/administrators/me").json();
         QCOMPARE(me["role"].toString(), QStringLiteral("Administrator"));
