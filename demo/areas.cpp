@@ -1,6 +1,8 @@
 #include "demo/demoarea.h"
 
 #include "demo/administration/administrationarea.h"
+#include "demo/activity/activityroutes.h"
+#include "demo/security/securityarea.h"
 
 namespace korvane::demo {
 
@@ -9,6 +11,8 @@ std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
     std::vector<std::unique_ptr<DemoArea>> areas;
     // One line per area.
     areas.push_back(std::make_unique<AdministrationArea>(context));
+    areas.push_back(std::make_unique<SecurityArea>(context));
+    areas.push_back(std::make_unique<ActivityRoutes>(context));
     return areas;
 }
 

@@ -1,5 +1,7 @@
 #include "demo/authapi.h"
 
+#include "demo/audittrail.h"
+
 #include "demo/logging.h"
 #include "demo/totp.h"
 
@@ -76,6 +78,10 @@ HttpResponse AuthApi::signIn(const HttpRequest &request)
     if (!administrator || administrator->status != QStringLiteral("Active") ||
         !administrator->password.matches(credentials->password)) {
         m_auth.signInLimiter().recordFailure(key, now);
+        if (m_audit && administrator)
+            m_audit->append({{}, {}, QStringLiteral("AdminLoginFailed"), administrator->id, administrator->email,
+                             administrator->displayName, {}, QStringLiteral("Failed"), QStringLiteral("Wrong password"),
+                             QJsonObject{{QStringLiteral("sourceAddress"), QStringLiteral("127.0.0.1")}}});
         return HttpResponse::message(401, InvalidCredentials);
     }
     if (!administrator->totpSecret.isEmpty()) {
@@ -90,6 +96,10 @@ HttpResponse AuthApi::signIn(const HttpRequest &request)
     m_auth.signInLimiter().reset(key);
     administrator->lastLoginUtc = QDateTime::currentDateTimeUtc();
     qCInfo(lcDemo) << "administrator signed in:" << administrator->id;
+    if (m_audit)
+        m_audit->append({{}, {}, QStringLiteral("AdminLoginSucceeded"), administrator->id, administrator->email,
+                         administrator->displayName, {}, QStringLiteral("Success"), QStringLiteral("Signed in"),
+                         QJsonObject{{QStringLiteral("sourceAddress"), QStringLiteral("127.0.0.1")}}});
 
     HttpResponse response = HttpResponse::json(
         200, QJsonObject{

@@ -6,11 +6,15 @@
 namespace korvane::demo {
 
 // The sign-in endpoints of administrators and employees, the refresh cookie and the own account.
+class AuditTrail;
+
 class AuthApi {
 public:
     AuthApi(Organisation &organisation, AuthService &auth) : m_organisation(organisation), m_auth(auth) {}
 
     void addRoutes(Router &router);
+    // Sign-ins are recorded in the audit trail once one is given.
+    void setAuditTrail(AuditTrail *trail) { m_audit = trail; }
 
 private:
     HttpResponse signIn(const HttpRequest &request);
@@ -23,6 +27,7 @@ private:
 
     Organisation &m_organisation;
     AuthService &m_auth;
+    AuditTrail *m_audit = nullptr;
 };
 
 } // namespace korvane::demo

@@ -44,6 +44,7 @@ DemoServer::DemoServer(DemoSettings settings, QObject *parent)
       m_http(new HttpServer(this)), m_viewing(new ViewingService(*m_auth, *m_estate, this)),
       m_audit(std::make_unique<AuditTrail>())
 {
+    m_authApi->setAuditTrail(m_audit.get());
     m_authApi->addRoutes(*m_router);
     m_ssoApi->addRoutes(*m_router);
     m_workstationsApi->addRoutes(*m_router);

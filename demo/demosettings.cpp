@@ -62,6 +62,14 @@ bool readEstateOptions(const QCommandLineParser &parser, DemoSettings *s, QStrin
                          &value, error))
         return false;
     s->simulateIntervalMs = int(value);
+    if (!readWholeNumber(parser, QStringLiteral("audit-events"), s->auditEventCount, DemoSettings::MaxAuditEventCount,
+                         &value, error))
+        return false;
+    s->auditEventCount = int(value);
+    if (!readWholeNumber(parser, QStringLiteral("violations"), s->violationCount, DemoSettings::MaxViolationCount,
+                         &value, error))
+        return false;
+    s->violationCount = int(value);
     const QString dns = valueOf(parser, QStringLiteral("dns-filtering"), QStringLiteral("on")).toLower();
     if (dns != QStringLiteral("on") && dns != QStringLiteral("off")) {
         *error = QStringLiteral("--dns-filtering must be on or off.");
@@ -106,6 +114,12 @@ std::optional<DemoSettings> DemoSettings::fromCommandLine(const QStringList &arg
          QStringLiteral("MS")},
         {QStringLiteral("dns-filtering"), QStringLiteral("Whether DNS filtering is enabled: on or off."),
          QStringLiteral("on|off")},
+        {QStringLiteral("audit-events"),
+         QStringLiteral("Number of audit events seeded over the last 30 days (default %1).").arg(s.auditEventCount),
+         QStringLiteral("N")},
+        {QStringLiteral("violations"),
+         QStringLiteral("Number of security violations generated beside the hand-made ones (default 0)."),
+         QStringLiteral("N")},
         {QStringLiteral("quiet"), QStringLiteral("Print only the listening line.")},
         {QStringLiteral("exit-with-parent"),
          QStringLiteral("End when standard input reaches its end (the program that started the server has ended).")},

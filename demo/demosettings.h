@@ -42,9 +42,14 @@ struct DemoSettings {
     // How often a simulated agent does something; 0 switches the simulation off.
     int simulateIntervalMs = 4000;
     bool dnsFilteringEnabled = true;
+    // Seeded audit events (over the last 30 days) and generated violations beside the hand-made ones.
+    int auditEventCount = 600;
+    int violationCount = 0;
 
     static constexpr int DefaultWorkstationCount = 13;
     static constexpr int MaxWorkstationCount = 200000;
+    static constexpr int MaxAuditEventCount = 5000000;
+    static constexpr int MaxViolationCount = 200000;
 
     // Reads the command line, with environment variables (KORVANE_DEMO_<OPTION>) as the fallback.
     static std::optional<DemoSettings> fromCommandLine(const QStringList &arguments, QString *error);

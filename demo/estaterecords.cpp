@@ -29,11 +29,11 @@ QJsonObject SecurityViolation::toJson() const
         {QStringLiteral("targetUrl"), textOrNull(targetUrl)},
         {QStringLiteral("targetApplication"), textOrNull(targetApplication)},
         {QStringLiteral("detectedUtc"), isoUtc(detectedUtc)},
-        {QStringLiteral("screenshotRef"), QJsonValue::Null},
+        {QStringLiteral("screenshotRef"), textOrNull(screenshotRef)},
         {QStringLiteral("requiresLockout"), requiresLockout},
         {QStringLiteral("violationLockoutEnabled"), violationLockoutEnabled},
         {QStringLiteral("lockoutInEffect"), lockoutInEffect},
-        {QStringLiteral("autoClearUtc"), QJsonValue::Null},
+        {QStringLiteral("autoClearUtc"), timeOrNull(autoClearUtc)},
         {QStringLiteral("clearedUtc"), timeOrNull(clearedUtc)},
     };
 }

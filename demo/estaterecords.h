@@ -22,6 +22,8 @@ struct SecurityViolation {
     bool requiresLockout = false;
     bool violationLockoutEnabled = true;
     bool lockoutInEffect = false;
+    QDateTime autoClearUtc; // a timed release is set
+    QString screenshotRef;  // the snapshot taken when it was detected
     QDateTime clearedUtc;
 
     QJsonObject toJson() const;

@@ -144,7 +144,9 @@ Rectangle {
                     live: { url: "qrc:/KorvaneTeam/Live/LiveMonitoringSection.qml", takes: ["api", "store", "context"] },
                     screenshots: { url: "qrc:/KorvaneTeam/Media/ScreenshotsSection.qml", takes: ["api", "store", "context", "capabilities", "searchText"] },
                     recordings: { url: "qrc:/KorvaneTeam/Media/RecordingsSection.qml", takes: ["api", "store", "context", "capabilities", "searchText"] },
-                    admins: { url: "qrc:/KorvaneTeam/Administration/AdministratorsSection.qml", takes: ["api"] }
+                    admins: { url: "qrc:/KorvaneTeam/Administration/AdministratorsSection.qml", takes: ["api"] },
+                    security: { url: "qrc:/KorvaneTeam/Security/SecurityCenterSection.qml", takes: ["api"] },
+                    logs: { url: "qrc:/KorvaneTeam/Security/LogsSection.qml", takes: ["api", "store", "context", "capabilities"] }
                 })
 
                 // What a page may take: fixed services, and live values re-read through their getters.

@@ -77,11 +77,9 @@ QCoro::Task<> ApiClient::restoreCookies()
     co_await m_cookies->restore();
 }
 
-QCoro::Task<ApiResponse> ApiClient::send(QString path, RequestOptions options, bool withBearer)
+QNetworkRequest ApiClient::buildRequest(const QString &path, const RequestOptions &options, bool withBearer) const
 {
-    QPointer<ApiClient> self(this);
-    const QUrl url = m_server.resolve(path);
-    QNetworkRequest request(url);
+    QNetworkRequest request(m_server.resolve(path));
     for (const auto &[name, value] : options.headers)
         request.setRawHeader(name, value);
     if (options.clientHeader)
@@ -90,6 +88,14 @@ QCoro::Task<ApiResponse> ApiClient::send(QString path, RequestOptions options, b
         request.setRawHeader(QByteArrayLiteral("Authorization"), "Bearer " + m_accessToken->toUtf8());
     if (options.body && !hasHeader(options, QByteArrayLiteral("Content-Type")))
         request.setRawHeader(QByteArrayLiteral("Content-Type"), QByteArrayLiteral("application/json"));
+    return request;
+}
+
+QCoro::Task<ApiResponse> ApiClient::send(QString path, RequestOptions options, bool withBearer)
+{
+    QPointer<ApiClient> self(this);
+    const QNetworkRequest request = buildRequest(path, options, withBearer);
+    const QUrl url = request.url();
 
     QNetworkReply *reply =
         m_network->sendCustomRequest(request, options.method, options.body.value_or(QByteArray()));
@@ -124,25 +130,39 @@ QCoro::Task<ApiResponse> ApiClient::apiRequest(QString path, RequestOptions opti
     if (response.status != 401 || !retry || path == RefreshPath || !response.reached())
         co_return response;
 
+    const AfterUnauthorized next = co_await afterUnauthorized(sentWith);
+    if (!self)
+        co_return response;
+    if (next.repeat)
+        co_return co_await apiRequest(std::move(path), std::move(options), false);
+    if (!next.unreachable.isEmpty())
+        co_return unreachable(next.unreachable);
+    co_return response;
+}
+
+QCoro::Task<ApiClient::AfterUnauthorized> ApiClient::afterUnauthorized(std::optional<QString> sentWith)
+{
+    QPointer<ApiClient> self(this);
     // Another call may already have refreshed while this one was on the wire; its token is then worth
     // one repeat without presenting the refresh cookie again.
     if (m_accessToken && m_accessToken != sentWith)
-        co_return co_await apiRequest(std::move(path), std::move(options), false);
+        co_return AfterUnauthorized{true, {}};
 
     const TokenRefreshResult refresh = co_await sharedRefresh();
     if (!self)
-        co_return response;
+        co_return AfterUnauthorized{};
     switch (refresh.outcome) {
     case TokenRefreshResult::Refreshed:
-        co_return co_await apiRequest(std::move(path), std::move(options), false);
+        co_return AfterUnauthorized{true, {}};
     case TokenRefreshResult::Unreachable:
-        co_return unreachable(refresh.networkError);
+        co_return AfterUnauthorized{false, refresh.networkError.isEmpty() ? QStringLiteral("unreachable")
+                                                                          : refresh.networkError};
     case TokenRefreshResult::Refused:
         if (m_signOut)
             m_signOut();
-        co_return response;
+        co_return AfterUnauthorized{};
     }
-    co_return response;
+    co_return AfterUnauthorized{};
 }
 
 QCoro::Task<bool> ApiClient::refreshAccessToken()

@@ -17,6 +17,7 @@
 #include <optional>
 
 class QNetworkAccessManager;
+class QNetworkRequest;
 
 namespace korvane {
 
@@ -41,6 +42,36 @@ struct RequestOptions {
     /// The client header goes with every call except the few the server expects without it (single
     /// sign-on discovery and start, employee registration and password reset).
     bool clientHeader = true;
+};
+
+/// Where the body of a streamed call goes while it arrives.
+struct StreamSink {
+    /// Takes each part of a 2xx body as it arrives; false stops the call (it then ends with
+    /// `networkError`). Error bodies never reach the sink: they are read whole into the response.
+    std::function<bool(const QByteArray &)> write;
+    /// Bytes of the body received so far and the announced length (-1 when the server gave none).
+    std::function<void(qint64 received, qint64 total)> progress;
+};
+
+/// Stops a streamed call from outside (the user's "Cancel"); the call then ends with `networkError`.
+class StreamCancel : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    bool isCancelled() const { return m_cancelled; }
+    void cancel()
+    {
+        if (m_cancelled)
+            return;
+        m_cancelled = true;
+        Q_EMIT cancelled();
+    }
+
+Q_SIGNALS:
+    void cancelled();
+
+private:
+    bool m_cancelled = false;
 };
 
 /// The signed-in administrator's client: one network manager with the cookie jar, the in-memory access
@@ -75,6 +106,13 @@ public:
     /// is waiting, and repeats the call. Never throws: an unreachable server gives `networkError`.
     QCoro::Task<ApiResponse> apiRequest(QString path, RequestOptions options = {}, bool retry = true);
 
+    /// `apiRequest` for large downloads: the same header, bearer token, cookies and shared refresh, but
+    /// a 2xx body goes to `sink` as it arrives and is not kept. The response then has an empty body; it
+    /// carries `networkError` when the transfer broke off, fell short of its Content-Length, was
+    /// cancelled or was refused by the sink. Other statuses come back with their body read whole.
+    QCoro::Task<ApiResponse> apiRequestStreamed(QString path, RequestOptions options, StreamSink sink,
+                                                QPointer<StreamCancel> cancel = {}, bool retry = true);
+
     /// Gets a new access token from the refresh cookie; one refresh at a time in the whole process.
     QCoro::Task<bool> refreshAccessToken();
 
@@ -99,6 +137,16 @@ Q_SIGNALS:
     void accessTokenChanged();
 
 private:
+    /// What a call that met a 401 does next: repeat with the new token, or return (the answer as it
+    /// was, or `unreachable` when the refresh could not reach the server).
+    struct AfterUnauthorized {
+        bool repeat = false;
+        QString unreachable;
+    };
+    QCoro::Task<AfterUnauthorized> afterUnauthorized(std::optional<QString> sentWith);
+    QNetworkRequest buildRequest(const QString &path, const RequestOptions &options, bool withBearer) const;
+    QCoro::Task<ApiResponse> sendStreamed(QString path, RequestOptions options, StreamSink sink,
+                                          QPointer<StreamCancel> cancel);
     QCoro::Task<TokenRefreshResult> sharedRefresh();
     QCoro::Task<TokenRefreshResult> performRefresh();
     QCoro::Task<> startRefresh(QPointer<RefreshFlight> flight);

@@ -3,6 +3,7 @@
 #include "console/net/errorbody.h"
 #include "console/net/jsonreader.h"
 
+#include <QJSValue>
 #include <QJsonDocument>
 
 namespace korvane {
@@ -56,8 +57,12 @@ void ActionRunner::request(const QString &key, const QString &method, const QStr
 {
     RequestOptions options;
     options.method = method.toUpper().toLatin1();
-    if (jsonBody.isValid() && !jsonBody.isNull()) {
-        const QJsonDocument document = QJsonDocument::fromVariant(jsonBody);
+    // A JavaScript object from QML arrives wrapped as a QJSValue, which QJsonDocument cannot read.
+    const QVariant body = jsonBody.metaType() == QMetaType::fromType<QJSValue>()
+                              ? jsonBody.value<QJSValue>().toVariant()
+                              : jsonBody;
+    if (body.isValid() && !body.isNull()) {
+        const QJsonDocument document = QJsonDocument::fromVariant(body);
         if (!document.isNull())
             options.body = document.toJson(QJsonDocument::Compact);
     }

@@ -488,7 +488,7 @@ private Q_SLOTS:
 
         const QJsonArray outstanding =
             get(QStringLiteral("admin"), QStringLiteral("/api/security-violations?cleared=false")).array();
-        QCOMPARE(outstanding.size(), 3);
+        QCOMPARE(outstanding.size(), 16); // the hand-made four and the security area's, less two cleared
         QList<QPair<QString, QString>> locked;
         for (const QJsonValue &v : outstanding) {
             const QJsonObject o = v.toObject();
@@ -498,12 +498,13 @@ private Q_SLOTS:
             if (o.value("lockoutInEffect").toBool())
                 locked.append({o.value("virtualMachineId").toString(), o.value("employeeName").toString()});
         }
-        QCOMPARE(locked, (QList<QPair<QString, QString>>{{jonas, QStringLiteral("Jonas Becker")}}));
-        QCOMPARE(get(QStringLiteral("admin"), QStringLiteral("/api/security-violations")).array().size(), 4);
+        QCOMPARE(locked, (QList<QPair<QString, QString>>{{jonas, QStringLiteral("Jonas Becker")},
+                                                         {idOf(QStringLiteral("KT-OPS-01")), QStringLiteral("Lena Hartmann")}}));
+        QCOMPARE(get(QStringLiteral("admin"), QStringLiteral("/api/security-violations")).array().size(), 18);
         QCOMPARE(get(QStringLiteral("admin"), QStringLiteral("/api/security-violations?cleared=true"))
                      .array()
                      .size(),
-                 1);
+                 2);
         QCOMPARE(
             get(QStringLiteral("admin"), QStringLiteral("/api/security-violations?cleared=maybe")).status,
             400);

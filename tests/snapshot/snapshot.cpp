@@ -15,6 +15,12 @@
 // short of space and pauses intake), employee=WORKSTATION (that employee chosen), viewer (the first
 // screenshot full-size), deleteall (the confirmation to delete all of the employee's media), play (the
 // first recording playing).
+// Security Center and logs: postureDown (before signedin: the posture reads fail), control (the first
+// control that is not enforced opened), clearDialog, timerDialog (the actions on the locked violation),
+// snapshot (a violation's snapshot full size), audit (the Audit Trail tab), search=WORD (applied in it),
+// exporting (an export under way), activityShot (the first activity sample's screenshot),
+// report=WORKSTATION / emptyReport=WORKSTATION (that workstation's report view: today generated, or a
+// day without one).
 // Every screen gets its own demo server, so what one screen changes does not show on the next.
 #include "console/core/localsettings.h"
 #include "console/core/windowcontext.h"
@@ -24,6 +30,8 @@
 #include "console/net/apiclient.h"
 #include "demo/demoserver.h"
 #include "demo/media/mediastore.h"
+#include "demo/router.h"
+#include "demo/workstations.h"
 #include "console/ui/theme.h"
 #include "shell/archive/archivecommands.h"
 #include "shell/bridgedispatcher.h"
@@ -36,6 +44,8 @@
 #include <QJsonObject>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QQmlComponent>
+#include <QQmlEngine>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -317,6 +327,169 @@ bool loseLiveStatus(QQuickWindow *window, demo::DemoServer &server, bool untilDo
     return store->liveStatusText() == wanted;
 }
 
+
+// The item named `name` anywhere in the window (delegates included), once it shows.
+QQuickItem *findItem(QQuickWindow *window, const QString &name)
+{
+    QQuickItem *found = nullptr;
+    waitFor([&] {
+        QList<QQuickItem *> pending{window->contentItem()};
+        for (QObject *popup : findAll(window, "QQuickPopup")) {
+            if (auto *content = popup->property("contentItem").value<QQuickItem *>())
+                pending.append(content);
+        }
+        while (!pending.isEmpty() && !found) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->objectName() == name && item->isVisible())
+                found = item;
+            pending.append(item->childItems());
+        }
+        return found != nullptr;
+    });
+    return found;
+}
+
+bool clickItem(QQuickWindow *window, const QString &name, const QString &inside = {})
+{
+    QQuickItem *scope = inside.isEmpty() ? nullptr : findItem(window, inside);
+    QQuickItem *target = nullptr;
+    if (scope) {
+        QList<QQuickItem *> pending{scope};
+        while (!pending.isEmpty() && !target) {
+            QQuickItem *item = pending.takeFirst();
+            if (item->objectName() == name && item->isVisible())
+                target = item;
+            pending.append(item->childItems());
+        }
+    } else if (inside.isEmpty()) {
+        target = findItem(window, name);
+    }
+    if (!target)
+        return false;
+    QMetaObject::invokeMethod(target, "clicked");
+    QTest::qWait(400);
+    return true;
+}
+
+// The Security Center and logs steps.
+bool takeSecurityStep(Scene &scene, const QString &verb, const QString &value)
+{
+    QQuickWindow *window = scene.window;
+    if (verb == QLatin1String("postureDown")) {
+        demo::RouteFault fault;
+        fault.status = 503;
+        fault.text = "The posture service is restarting.";
+        fault.times = 4; // the frame's read and the section's
+        scene.server->router().injectFault("GET", QStringLiteral("/api/security/posture"), fault);
+        return true;
+    }
+    if (verb == QLatin1String("control")) {
+        QObject *chip = nullptr;
+        waitFor([&] {
+            for (QObject *candidate : findAll(window, "QQuickItem")) {
+                if (candidate->objectName() == QLatin1String("stateChip") &&
+                    candidate->property("text").toString() != QLatin1String("ENFORCED")) {
+                    chip = candidate;
+                    return true;
+                }
+            }
+            return false;
+        });
+        QObject *row = chip ? chip->parent() : nullptr;
+        while (row && row->objectName() != QLatin1String("controlRow"))
+            row = row->parent();
+        if (!row)
+            return false;
+        QMetaObject::invokeMethod(row, "clicked");
+        QTest::qWait(300);
+        return true;
+    }
+    if (verb == QLatin1String("clearDialog"))
+        return clickItem(window, QStringLiteral("mainAction"), QStringLiteral("violation-viol-1001"));
+    if (verb == QLatin1String("timerDialog"))
+        return clickItem(window, QStringLiteral("timerButton"), QStringLiteral("violation-viol-1001"));
+    if (verb == QLatin1String("snapshot")) {
+        QQuickItem *thumb = findItem(window, QStringLiteral("snapshotThumb"));
+        if (!thumb || !waitFor([thumb] { return thumb->property("status").toInt() == 1; }))
+            return false;
+        const QPointF centre = thumb->mapToScene(QPointF(thumb->width() / 2, thumb->height() / 2));
+        QTest::mouseClick(window, Qt::LeftButton, {}, centre.toPoint());
+        QTest::qWait(800);
+        return findItem(window, QStringLiteral("snapshotImage")) != nullptr;
+    }
+    if (verb == QLatin1String("audit")) {
+        QQuickItem *tabs = findItem(window, QStringLiteral("logTabs"));
+        if (!tabs)
+            return false;
+        tabs->setProperty("currentIndex", 1);
+        return findItem(window, QStringLiteral("auditTrail")) != nullptr;
+    }
+    if (verb == QLatin1String("search")) {
+        QQuickItem *field = findItem(window, QStringLiteral("searchField"));
+        if (!field)
+            return false;
+        field->setProperty("text", value);
+        QMetaObject::invokeMethod(field, "accepted");
+        QTest::qWait(800);
+        return true;
+    }
+    if (verb == QLatin1String("exporting")) {
+        demo::RouteFault slow;
+        slow.status = 0;
+        slow.delayMs = 120000;
+        scene.server->router().injectFault("GET", QStringLiteral("/api/audit-events/export"), slow);
+        if (!clickItem(window, QStringLiteral("exportButton")))
+            return false;
+        return findItem(window, QStringLiteral("exportProgress")) != nullptr;
+    }
+    if (verb == QLatin1String("activityShot"))
+        return clickItem(window, QStringLiteral("viewScreenshot")) && (QTest::qWait(800), true);
+    if (verb == QLatin1String("report") || verb == QLatin1String("emptyReport")) {
+        // The report view over the current screen, as the workstation page shows it.
+        const demo::Workstation *workstation = nullptr;
+        for (qsizetype i = 0; i < scene.server->estate().size(); ++i) {
+            if (scene.server->estate().at(i).vmCode == value)
+                workstation = &scene.server->estate().at(i);
+        }
+        auto *api = window->findChild<FrameViewModel *>() ? window->findChild<FrameViewModel *>()->api() : nullptr;
+        if (!workstation || !api)
+            return false;
+        QQmlComponent component(qmlEngine(window->contentItem()->childItems().constFirst()));
+        component.setData(R"(import QtQuick
+import KorvaneTeam.Ui
+import KorvaneTeam.Media
+Rectangle {
+    id: host
+    required property var api
+    required property string vmId
+    property alias model: view.model
+    color: Theme.background
+    ReportView { id: view; anchors.fill: parent; anchors.margins: 24; api: host.api; vmId: host.vmId }
+})", QUrl(QStringLiteral("qrc:/snapshot/ReportHost.qml")));
+        auto *item = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{"api", QVariant::fromValue(api)}, {"vmId", workstation->id}}));
+        if (!item) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return false;
+        }
+        item->setParent(window);
+        item->setParentItem(window->contentItem());
+        item->setZ(1000);
+        item->setSize(window->contentItem()->size());
+        QObject *model = item->property("model").value<QObject *>();
+        if (verb == QLatin1String("emptyReport"))
+            QMetaObject::invokeMethod(model, "stepDay", Q_ARG(int, -10));
+        else
+            QMetaObject::invokeMethod(model, "generate");
+        waitFor([model] {
+            return !model->property("loading").toBool() && !model->property("generating").toBool();
+        });
+        QTest::qWait(300);
+        return true;
+    }
+    return false;
+}
+
 // One step, as a person (or the network) would take it.
 bool takeStep(Scene &scene, const QString &step)
 {
@@ -342,6 +515,13 @@ bool takeStep(Scene &scene, const QString &step)
         return openStream(scene, value);
     if (verb == QLatin1String("employee"))
         return chooseEmployee(window, value);
+    static const QStringList securitySteps = {
+        QStringLiteral("postureDown"), QStringLiteral("control"),   QStringLiteral("clearDialog"),
+        QStringLiteral("timerDialog"), QStringLiteral("snapshot"),  QStringLiteral("audit"),
+        QStringLiteral("search"),      QStringLiteral("exporting"), QStringLiteral("activityShot"),
+        QStringLiteral("report"),      QStringLiteral("emptyReport")};
+    if (securitySteps.contains(verb))
+        return takeSecurityStep(scene, verb, value);
     if (step == QLatin1String("viewer"))
         return openViewer(window);
     if (step == QLatin1String("deleteall"))
@@ -396,8 +576,13 @@ bool takeStep(Scene &scene, const QString &step)
 }
 
 // The shell's bridge commands the pages use, over folders of this screen's own.
-void installCommands(shell::BridgeDispatcher &bridge, archive::ArchiveCommands &archive, shell::StartAtLogin &autostart)
+void installCommands(shell::BridgeDispatcher &bridge, archive::ArchiveCommands &archive, shell::StartAtLogin &autostart,
+                     const QString &savePath)
 {
+    // The save dialog answers at once with a file of this screen's own.
+    bridge.add(QStringLiteral("file_save_dialog"), [savePath](const BridgeCall &) {
+        return BridgeReply::success(QJsonObject{{QStringLiteral("path"), savePath}});
+    });
     bridge.add(QStringLiteral("device_name"), [](const BridgeCall &) { return BridgeReply::success(shell::deviceName()); });
     bridge.add(QStringLiteral("autostart_get"), [&autostart](const BridgeCall &) { return shell::autostartGet(autostart); });
     bridge.add(QStringLiteral("autostart_set"),
@@ -432,7 +617,7 @@ bool renderScreen(const QString &name, const QString &address, const QStringList
     shell::XdgAutostart autostart(home.filePath(QStringLiteral("autostart")), QStringLiteral("korvaneteam-snapshot"),
                            QStringLiteral("KorvaneTeam"), QCoreApplication::applicationFilePath(), {});
     shell::BridgeDispatcher bridge;
-    installCommands(bridge, archive, autostart);
+    installCommands(bridge, archive, autostart, home.filePath(QStringLiteral("export.csv")));
     QDir(home.path()).mkpath(QStringLiteral("archive"));
 
     WindowLocation location(WindowLocation::origin().resolved(QUrl(address)));

@@ -1,0 +1,5 @@
+#include "console/security/logging.h"
+
+namespace korvane::security {
+Q_LOGGING_CATEGORY(lcSecurity, "korvane.security")
+}
