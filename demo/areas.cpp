@@ -1,4 +1,5 @@
 #include "demo/demoarea.h"
+#include "demo/policies/policiesarea.h"
 
 namespace korvane::demo {
 
@@ -6,7 +7,7 @@ std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
 {
     std::vector<std::unique_ptr<DemoArea>> areas;
     // One line per area: areas.push_back(std::make_unique<SomeArea>(context));
-    (void)context;
+    areas.push_back(std::make_unique<policies::PoliciesArea>(context));
     return areas;
 }
 
