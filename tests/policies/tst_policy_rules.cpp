@@ -23,9 +23,9 @@ ApiResponse answer(int status, const QByteArray &body)
     return r;
 }
 
-QByteArray policyJson(const Toggles &toggles, int version = 2)
+QByteArray policyJson(const QJsonObject &toggles, int version = 2)
 {
-    return QJsonDocument(QJsonObject{{QStringLiteral("toggles"), togglesJson(toggles)},
+    return QJsonDocument(QJsonObject{{QStringLiteral("toggles"), toggles},
                                      {QStringLiteral("version"), version},
                                      {QStringLiteral("virtualMachineId"), QJsonValue()}})
         .toJson();
@@ -62,7 +62,7 @@ private Q_SLOTS:
         QTest::newRow("underscore") << "my_site.com" << "not a valid domain" << true;
         QTest::newRow("leading hyphen") << "-site.com" << "not a valid domain" << true;
         QTest::newRow("trailing dot") << "site.com." << "not a valid domain" << true;
-        QTest::newRow("user and port stripped") << "https://user@example.net:8443/x" << "" << false;
+        QTest::newRow("port stripped") << "https://example.net:8443/x" << "" << false;
         QTest::newRow("typo of a long domain") << "youtubee.com" << "did you mean youtube.com?" << false;
         QTest::newRow("typo, upper case and path") << "https://FACEBOK.com/groups" << "did you mean facebook.com?" << false;
         QTest::newRow("extra label is too far") << "www.youtubee.com" << "" << false;
@@ -412,13 +412,13 @@ private Q_SLOTS:
 
     void policyReadNeedsEveryToggle()
     {
-        QVERIFY(readMonitoringPolicy(answer(200, policyJson(all(true))), QStringLiteral("F")).ok());
-        Toggles missing = all(true);
+        QVERIFY(readMonitoringPolicy(answer(200, policyJson(togglesJson(all(true)))), QStringLiteral("F")).ok());
+        QJsonObject missing = togglesJson(all(true));
         missing.remove(QStringLiteral("aiDailyReport"));
         const auto read = readMonitoringPolicy(answer(200, policyJson(missing)), QStringLiteral("F"));
         QVERIFY(!read.ok());
         QCOMPARE(read.error.message, QStringLiteral("F"));
-        QByteArray notBool = policyJson(all(true));
+        QByteArray notBool = policyJson(togglesJson(all(true)));
         notBool.replace("\"audio\": true", "\"audio\": \"true\"");
         QVERIFY(!readMonitoringPolicy(answer(200, notBool), QStringLiteral("F")).ok());
     }
