@@ -86,7 +86,8 @@ void ApprovedAccountsModel::reload()
 QCoro::Task<> ApprovedAccountsModel::load(quint64 generation)
 {
     QPointer<ApprovedAccountsModel> self(this);
-    const ApiResponse response = co_await m_api->apiRequest(basePath());
+    const QString path = basePath();
+    const ApiResponse response = co_await m_api->apiRequest(path);
     if (!self || generation != m_generation)
         co_return;
     m_loading = false;
@@ -105,8 +106,8 @@ QCoro::Task<> ApprovedAccountsModel::load(quint64 generation)
 QCoro::Task<> ApprovedAccountsModel::loadGuard(quint64 generation)
 {
     QPointer<ApprovedAccountsModel> self(this);
-    const ApiResponse response = co_await m_api->apiRequest(
-        QStringLiteral("/api/guard-status/") + QString::fromUtf8(QUrl::toPercentEncoding(m_workstationId)));
+    const QString path = QStringLiteral("/api/guard-status/") + QString::fromUtf8(QUrl::toPercentEncoding(m_workstationId));
+    const ApiResponse response = co_await m_api->apiRequest(path);
     if (!self || generation != m_generation)
         co_return;
     // No guard yet (404) or an unreadable status: the guard's version stays unknown.
@@ -159,7 +160,8 @@ QCoro::Task<> ApprovedAccountsModel::runSave(quint64 generation)
     options.method = QByteArrayLiteral("PUT");
     options.body = QJsonDocument(QJsonObject{{QStringLiteral("logins"), logins}, {QStringLiteral("version"), m_version}})
                        .toJson(QJsonDocument::Compact);
-    const ApiResponse response = co_await m_api->apiRequest(basePath(), options);
+    const QString path = basePath();
+    const ApiResponse response = co_await m_api->apiRequest(path, options);
     if (!self || generation != m_generation)
         co_return;
     m_saving = false;

@@ -287,8 +287,8 @@ QCoro::Task<> GuardPanelModel::runSave(quint64 generation)
         RequestOptions options;
         options.method = QByteArrayLiteral("PUT");
         options.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-        const ApiResponse response =
-            co_await api->apiRequest(QStringLiteral("/api/monitoring-policies/vm/%1").arg(id), options);
+        const QString path = QStringLiteral("/api/monitoring-policies/vm/%1").arg(id);
+        const ApiResponse response = co_await api->apiRequest(path, options);
         if (!self || generation != m_generation)
             co_return;
         const auto read = readMonitoringPolicy(response, SaveFallback);
@@ -314,7 +314,8 @@ QCoro::Task<> GuardPanelModel::runSave(quint64 generation)
         RequestOptions options;
         options.method = QByteArrayLiteral("PUT");
         options.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
-        const ApiResponse response = co_await api->apiRequest(policyPath(), options);
+        const QString path = policyPath();
+        const ApiResponse response = co_await api->apiRequest(path, options);
         if (!self || generation != m_generation)
             co_return;
         const auto read = readWebFilter(response, SaveFallback);

@@ -239,7 +239,9 @@ QCoro::Task<> OperationalSettingsModel::load(quint64 generation)
 {
     QPointer<OperationalSettingsModel> self(this);
     const bool global = m_workstationId.isEmpty();
-    const ApiResponse response = co_await m_api->apiRequest(global ? QStringLiteral("/api/settings") : vmPath());
+    // g++ 12 destroys temporaries of a co_await expression twice: the path is a local.
+    const QString path = global ? QStringLiteral("/api/settings") : vmPath();
+    const ApiResponse response = co_await m_api->apiRequest(path);
     if (!self || generation != m_generation)
         co_return;
     m_loading = false;

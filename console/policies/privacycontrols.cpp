@@ -133,7 +133,8 @@ void PrivacyControlsModel::componentComplete()
 QCoro::Task<> PrivacyControlsModel::load()
 {
     QPointer<PrivacyControlsModel> self(this);
-    const ApiResponse response = co_await m_api->apiRequest(QStringLiteral("/api/monitoring-policies/global"));
+    const QString path = QStringLiteral("/api/monitoring-policies/global");
+    const ApiResponse response = co_await m_api->apiRequest(path);
     if (!self)
         co_return;
     // An unreadable policy leaves every mirrored entry at its default.

@@ -286,7 +286,8 @@ QCoro::Task<> RetentionEditor::send(bool confirmImmediateDeletion, quint64 gener
                                              {QStringLiteral("hours"), hours},
                                              {QStringLiteral("confirmImmediateDeletion"), confirmImmediateDeletion}})
                        .toJson(QJsonDocument::Compact);
-    const ApiResponse response = co_await m_api->apiRequest(QStringLiteral("/api/data-retention/") + kind, options);
+    const QString path = QStringLiteral("/api/data-retention/") + kind;
+    const ApiResponse response = co_await m_api->apiRequest(path, options);
     if (!self || generation != m_generation)
         co_return;
     m_saving = false;

@@ -211,7 +211,8 @@ QCoro::Task<> WebFilterEditor::load(quint64 generation)
 QCoro::Task<> WebFilterEditor::loadGuards(quint64 generation)
 {
     QPointer<WebFilterEditor> self(this);
-    const ApiResponse response = co_await m_api->apiRequest(QStringLiteral("/api/guard-status"));
+    const QString path = QStringLiteral("/api/guard-status");
+    const ApiResponse response = co_await m_api->apiRequest(path);
     if (!self || generation != m_guardGeneration)
         co_return;
     const auto read = readArray(response, GuardsFallback, {}, {QStringLiteral("virtualMachineId")});

@@ -13,6 +13,8 @@
 
 #include <QAbstractItemModelTester>
 #include <QHttpServerRequest>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QTest>
 
 using namespace korvane;
