@@ -54,7 +54,7 @@ ColumnLayout {
                     id: row
                     required property int index
                     required property string label
-                    required property bool mirrored
+                    required property bool followsPolicy
                     required property bool on
                     required property string status
                     required property string description
@@ -78,7 +78,7 @@ ColumnLayout {
                                 color: Theme.text
                             }
                             Label {
-                                text: row.mirrored ? qsTr("Set on the Policies page") : qsTr("Policy locked")
+                                text: row.followsPolicy ? qsTr("Set on the Policies page") : qsTr("Policy locked")
                                 textFormat: Text.PlainText
                                 color: Theme.textMuted
                                 font.pixelSize: 12

@@ -191,7 +191,7 @@ QVariant PrivacyControlsModel::data(const QModelIndex &index, int role) const
 
 QHash<int, QByteArray> PrivacyControlsModel::roleNames() const
 {
-    return {{KeyRole, "key"},          {LabelRole, "label"},           {MirroredRole, "mirrored"},
+    return {{KeyRole, "key"},          {LabelRole, "label"},           {MirroredRole, "followsPolicy"},
             {OnRole, "on"},            {StatusRole, "status"},         {DescriptionRole, "description"},
             {ConfigurationRole, "configuration"}, {ComplianceRole, "compliance"}};
 }

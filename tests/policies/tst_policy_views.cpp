@@ -48,6 +48,7 @@ struct Page {
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
+    QString errors;
 
     Page() { Theme::setInstance(&theme); }
 
@@ -73,10 +74,13 @@ struct Page {
         properties.insert(QStringLiteral("api"), QVariant::fromValue(api.get()));
         properties.insert(QStringLiteral("width"), 1200);
         properties.insert(QStringLiteral("height"), 900);
+        if (!component.isReady()) {
+            errors = component.errorString();
+            return false;
+        }
         QObject *created = component.createWithInitialProperties(properties);
         if (!created) {
-            for (const QQmlError &error : component.errors())
-                qWarning().noquote() << error.toString();
+            errors = component.errorString();
             return false;
         }
         root.reset(qobject_cast<QQuickItem *>(created));
@@ -199,7 +203,7 @@ private Q_SLOTS:
     {
         Page page;
         QVERIFY(page.signIn(page.demo.settings.superAdministrator));
-        QVERIFY(page.open(QStringLiteral("SettingsSection.qml"), page.section()));
+        QVERIFY2(page.open(QStringLiteral("SettingsSection.qml"), page.section()), qPrintable(page.errors));
         auto *releases = page.find<ReleaseListModel>(QStringLiteral("releaseList"));
         QVERIFY(releases);
         QAbstractItemModelTester tester(releases);
