@@ -58,6 +58,9 @@ ColumnLayout {
     }
 
     Component.onDestruction: playbackModel.close()
+    // Another employee starts afresh: their list, no player, no notice of the one before (the deletion
+    // drops its own state and clears the notice).
+    onVmIdChanged: playbackModel.close()
 
     NoticeLine {
         id: notice
@@ -129,7 +132,7 @@ ColumnLayout {
         onDeleteRequested: deletion.deleteSelected(recordings.selectedIds)
     }
 
-    BusyIndicator {
+    BusyMark {
         Layout.alignment: Qt.AlignHCenter
         running: recordings.loading
         visible: running
@@ -245,10 +248,11 @@ ColumnLayout {
                     text: qsTr("Play")
                     onClicked: playbackModel.play(row.modelData)
                 }
-                ToolButton {
+                IconButton {
                     visible: list.canDelete
-                    text: "✕"
-                    Accessible.name: qsTr("Delete recording")
+                    iconName: "delete"
+                    iconColor: Theme.danger
+                    label: qsTr("Delete recording")
                     onClicked: deletion.deleteOne(row.modelData)
                 }
             }
@@ -329,7 +333,7 @@ ColumnLayout {
                     id: videoLoader
                     anchors.fill: parent
                 }
-                BusyIndicator {
+                BusyMark {
                     anchors.centerIn: parent
                     running: playbackModel.loading
                     visible: running

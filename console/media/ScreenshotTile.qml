@@ -46,7 +46,7 @@ Rectangle {
                 sourceSize.width: 440
                 source: tile.imageSource
             }
-            BusyIndicator {
+            BusyMark {
                 anchors.centerIn: parent
                 running: image.status === Image.Loading
                 visible: running
@@ -99,13 +99,13 @@ Rectangle {
                 color: Theme.text
                 elide: Text.ElideRight
             }
-            ToolButton {
+            IconButton {
                 objectName: "tileDelete"
                 visible: tile.canDelete
-                text: "✕"
-                Accessible.name: qsTr("Delete screenshot")
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("Delete screenshot")
+                iconName: "delete"
+                iconSize: 18
+                iconColor: Theme.danger
+                label: qsTr("Delete screenshot")
                 onClicked: tile.deleteRequested()
             }
         }

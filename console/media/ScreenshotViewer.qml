@@ -78,9 +78,9 @@ Popup {
                     text: qsTr("Delete")
                     onClicked: viewer.deleteRequested(viewer.item)
                 }
-                ToolButton {
-                    text: "✕"
-                    Accessible.name: qsTr("Close")
+                IconButton {
+                    iconName: "close"
+                    label: qsTr("Close")
                     onClicked: viewer.browser.closeViewer()
                 }
             }
@@ -96,7 +96,7 @@ Popup {
                     fillMode: Image.PreserveAspectFit
                     source: viewer.visible ? ScreenshotImages.source(viewer.item.screenshotRef ?? "") : ""
                 }
-                BusyIndicator {
+                BusyMark {
                     anchors.centerIn: parent
                     running: full.status === Image.Loading
                     visible: running

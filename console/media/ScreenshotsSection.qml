@@ -20,6 +20,8 @@ Item {
     required property ApiClient api
     required property WorkstationStore store
     required property WindowContext context
+    // The window's one capability set: read once and shared by every section.
+    required property CapabilitySet capabilities
     // The header's search text, from the frame.
     property string searchText: ""
 
@@ -29,12 +31,7 @@ Item {
 
     Component.onCompleted: {
         ScreenshotImages.use(api);
-        capabilities.request();
-    }
-
-    CapabilitySet {
-        id: capabilities
-        api: section.api
+        capabilities.request(); // nothing when the set is already loaded or on its way
     }
 
     EmployeeListModel {
@@ -227,7 +224,7 @@ Item {
                     onDeleteRequested: deletion.deleteSelected(browser.selectedIds)
                 }
 
-                BusyIndicator {
+                BusyMark {
                     Layout.alignment: Qt.AlignHCenter
                     running: browser.loading
                     visible: running
