@@ -1,4 +1,5 @@
 #include "demo/demoarea.h"
+#include "demo/policies/policiesarea.h"
 
 #include "demo/administration/administrationarea.h"
 #include "demo/activity/activityroutes.h"
@@ -13,6 +14,7 @@ std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
     areas.push_back(std::make_unique<AdministrationArea>(context));
     areas.push_back(std::make_unique<SecurityArea>(context));
     areas.push_back(std::make_unique<ActivityRoutes>(context));
+    areas.push_back(std::make_unique<policies::PoliciesArea>(context));
     return areas;
 }
 

@@ -146,7 +146,9 @@ Rectangle {
                     recordings: { url: "qrc:/KorvaneTeam/Media/RecordingsSection.qml", takes: ["api", "store", "context", "capabilities", "searchText"] },
                     admins: { url: "qrc:/KorvaneTeam/Administration/AdministratorsSection.qml", takes: ["api"] },
                     security: { url: "qrc:/KorvaneTeam/Security/SecurityCenterSection.qml", takes: ["api"] },
-                    logs: { url: "qrc:/KorvaneTeam/Security/LogsSection.qml", takes: ["api", "store", "context", "capabilities"] }
+                    logs: { url: "qrc:/KorvaneTeam/Security/LogsSection.qml", takes: ["api", "store", "context", "capabilities"] },
+                    policies: { url: "qrc:/KorvaneTeam/Policies/PoliciesSection.qml", takes: ["api", "store", "access", "capabilities"] },
+                    settings: { url: "qrc:/KorvaneTeam/Policies/SettingsSection.qml", takes: ["api", "store", "access", "capabilities"] }
                 })
 
                 // What a page may take: fixed services, and live values re-read through their getters.

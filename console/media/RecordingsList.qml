@@ -7,6 +7,7 @@ import QtQuick.Layouts
 import KorvaneTeam.Net
 import KorvaneTeam.Ui
 import KorvaneTeam.Media
+import KorvaneTeam.Policies
 
 // One workstation's recordings: a page at a time, playback, and deletion one by one, by selection or
 // all at once. Used by the Screen Recordings section and the workstation page.
@@ -85,7 +86,12 @@ ColumnLayout {
             color: Theme.textMuted
             font.weight: Font.DemiBold
         }
-        // The retention badge stands here.
+        RetentionBadge {
+            objectName: "retentionBadge"
+            api: list.api
+            kind: "recordings"
+            canManage: list.canDelete
+        }
         Item { Layout.fillWidth: true }
         SaveAndClearButton {
             objectName: "saveAndClear"

@@ -10,6 +10,7 @@ import KorvaneTeam.Ui
 import KorvaneTeam.Access
 import KorvaneTeam.Workstations
 import KorvaneTeam.Media
+import KorvaneTeam.Policies
 
 // The Screenshots section: the save panel, the employees and the chosen employee's screenshots by
 // local day, with the viewer, the date range and deletion.
@@ -147,7 +148,12 @@ Item {
                         color: Theme.textMuted
                         font.weight: Font.DemiBold
                     }
-                    // The retention badge stands here.
+                    RetentionBadge {
+                        objectName: "retentionBadge"
+                        api: section.api
+                        kind: "screenshots"
+                        canManage: section.canDelete
+                    }
                     Item { Layout.fillWidth: true }
                     SaveAndClearButton {
                         objectName: "saveAndClear"

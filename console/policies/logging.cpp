@@ -1,0 +1,3 @@
+#include "console/policies/logging.h"
+
+Q_LOGGING_CATEGORY(lcPolicies, "korvane.policies")
