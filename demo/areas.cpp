@@ -1,12 +1,14 @@
 #include "demo/demoarea.h"
 
+#include "demo/dnsfilter/dnsfilterarea.h"
+
 namespace korvane::demo {
 
 std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
 {
     std::vector<std::unique_ptr<DemoArea>> areas;
     // One line per area: areas.push_back(std::make_unique<SomeArea>(context));
-    (void)context;
+    areas.push_back(std::make_unique<DnsFilterArea>(context));
     return areas;
 }
 

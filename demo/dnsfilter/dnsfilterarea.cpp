@@ -1,6 +1,8 @@
 #include "demo/dnsfilter/dnsfilterarea.h"
 
 #include "demo/apiguard.h"
+#include "demo/audittrail.h"
+#include "demo/demosettings.h"
 #include "demo/organisation.h"
 
 #include <QCryptographicHash>
@@ -20,10 +22,10 @@ QString rulesHash(const QJsonArray &rules)
 }
 } // namespace dns
 
-DnsFilterArea::DnsFilterArea(AuthService &auth, Estate &estate, QObject *parent)
-    : QObject(parent), m_auth(auth), m_estate(estate)
+DnsFilterArea::DnsFilterArea(DemoContext &context)
+    : m_auth(context.auth), m_estate(context.estate), m_auditTrail(context.audit)
 {
-    m_state.seed(estate, QDateTime::currentDateTimeUtc());
+    m_state.seed(m_estate, QDateTime::currentDateTimeUtc());
     connect(&m_simulation, &QTimer::timeout, this, [this] {
         if (m_estate.size() == 0 || m_state.services.isEmpty())
             return;
@@ -32,6 +34,8 @@ DnsFilterArea::DnsFilterArea(AuthService &auth, Estate &estate, QObject *parent)
         ++m_simulated;
         simulateLookup(w.id, s.domains.first());
     });
+    // The simulated agents look something up about every fifth tick of the estate's simulation.
+    setSimulationInterval(context.settings.simulateIntervalMs > 0 ? context.settings.simulateIntervalMs * 5 : 0);
 }
 
 void DnsFilterArea::setSimulationInterval(int ms)
@@ -84,8 +88,14 @@ void DnsFilterArea::route(Router &router, const QByteArray &method, const QStrin
 void DnsFilterArea::audit(const Administrator &actor, const QString &type, const QString &summary,
                           const QJsonObject &details)
 {
-    if (m_audit)
-        m_audit({type, &actor, summary, details});
+    AuditEvent event;
+    event.type = type;
+    event.actorId = actor.id;
+    event.actorEmail = actor.email;
+    event.actorName = actor.displayName;
+    event.summary = summary;
+    event.details = details;
+    m_auditTrail.append(std::move(event));
 }
 
 QString DnsFilterArea::employeeName(const QString &vmId) const

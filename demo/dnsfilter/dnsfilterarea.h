@@ -1,6 +1,7 @@
 #pragma once
 
 #include "demo/authservice.h"
+#include "demo/demoarea.h"
 #include "demo/dnsfilter/dnsstate.h"
 #include "demo/router.h"
 #include "demo/workstations.h"
@@ -12,24 +13,15 @@
 
 namespace korvane::demo {
 
-// What an audit entry of the DNS area says; the demo's audit trail stores it.
-struct DnsAuditEntry {
-    QString type; // KorvaneDns…
-    const Administrator *actor = nullptr;
-    QString summary;
-    QJsonObject details;
-};
-
 // The demo's DNS filtering service: catalogue, lists, named policies, GitHub, Google Workspace and
 // file-transfer controls, events and settings under /api/korvanedns/. Simulated agents look domains up
 // now and then, decided by the rules in force.
-class DnsFilterArea : public QObject {
+class DnsFilterArea : public QObject, public DemoArea {
     Q_OBJECT
 public:
-    DnsFilterArea(AuthService &auth, Estate &estate, QObject *parent = nullptr);
+    explicit DnsFilterArea(DemoContext &context);
 
-    void addRoutes(Router &router);
-    void setAuditSink(std::function<void(const DnsAuditEntry &)> sink) { m_audit = std::move(sink); }
+    void addRoutes(Router &router) override;
 
     dns::DnsState &state() { return m_state; }
     // One simulated lookup from a workstation, decided now; returns the event.
@@ -59,8 +51,8 @@ private:
 
     AuthService &m_auth;
     Estate &m_estate;
+    AuditTrail &m_auditTrail;
     dns::DnsState m_state;
-    std::function<void(const DnsAuditEntry &)> m_audit;
     QTimer m_simulation;
     int m_assessments = 0;
     bool m_failNextImport = false;
