@@ -8,7 +8,7 @@ import KorvaneTeam.Workstations
 import KorvaneTeam.DnsFilter
 
 // "Activity": the event list with its summary.
-ColumnLayout {
+Item {
     id: view
 
     required property ApiClient api
@@ -16,6 +16,8 @@ ColumnLayout {
     required property CapabilitySet capabilities
     required property ActionRunner runner
 
+    ColumnLayout {
+    anchors.fill: parent
     Label { text: qsTr("KorvaneDNS Activity"); textFormat: Text.PlainText; color: Theme.text; font.pixelSize: 18; font.weight: Font.DemiBold }
     DnsEventList {
         Layout.fillWidth: true
@@ -23,5 +25,6 @@ ColumnLayout {
         api: view.api
         store: view.store
         capabilities: view.capabilities
+    }
     }
 }

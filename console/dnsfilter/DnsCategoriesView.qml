@@ -17,7 +17,7 @@ Item {
     required property CapabilitySet capabilities
     required property ActionRunner runner
 
-    readonly property bool manage: capabilities.loaded && capabilities.names.indexOf("KorvaneDnsManagePolicy") >= 0
+    readonly property bool manage: capabilities.loaded && capabilities.has("KorvaneDnsManagePolicy")
     readonly property var categories: list.value ? list.value : []
     readonly property string catalog: "/api/korvanedns/catalog"
 

@@ -10,7 +10,7 @@ import KorvaneTeam.DnsFilter
 
 // KorvaneDNS events with their filters, the 24-hour summary and pages of 50. Self-contained, so the
 // Activity Logs section can show it as one of its tabs.
-ColumnLayout {
+Item {
     id: list
 
     required property ApiClient api
@@ -21,7 +21,7 @@ ColumnLayout {
                                   ["GitHub", "GitHub"], ["Bypass", "Bypass"], ["Tamper", "Tamper"], ["Identity", "Sign-in"],
                                   ["Application", "Application"]]
 
-    spacing: 8
+    implicitHeight: 480
 
     Component.onCompleted: events.refresh()
 
@@ -31,6 +31,15 @@ ColumnLayout {
         api: list.api
         store: list.store
     }
+
+    // The filters, the figures and the messages; the page navigators and the table are anchored below
+    // them, outside any layout (a layout resizing the navigator while its page buttons change trips Qt 6.4).
+    ColumnLayout {
+    id: head
+    anchors.left: parent.left
+    anchors.right: parent.right
+    anchors.top: parent.top
+    spacing: 8
 
     RowLayout {
         Layout.fillWidth: true
@@ -59,7 +68,7 @@ ColumnLayout {
         ComboBox {
             objectName: "eventKind"
             Accessible.name: qsTr("Kind")
-            model: [qsTr("All kinds")].concat(list.kinds.map(k => k[1]))
+            model: [qsTr("All kinds"), ...list.kinds.map(k => k[1])]
             onActivated: index => events.kind = index === 0 ? "" : list.kinds[index - 1][0]
         }
         ComboBox {
@@ -78,18 +87,11 @@ ColumnLayout {
     }
 
     DnsSummaryTiles {
-        visible: events.summary.total !== undefined
-        summary: events.summary
+        readonly property var figures: events.summary
+        visible: figures.total !== undefined
+        summary: figures
     }
 
-    PageNavigator {
-        Layout.fillWidth: true
-        page: events.page
-        pageSize: events.pageSize
-        total: events.totalCount
-        noun: qsTr("events")
-        onPageRequested: page => events.page = page
-    }
 
     Label { visible: events.errorText !== ""; text: events.errorText; color: Theme.danger; textFormat: Text.PlainText }
     Label {
@@ -100,12 +102,29 @@ ColumnLayout {
         textFormat: Text.PlainText
     }
 
+    }
+
+    PageNavigator {
+        id: topNavigator
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: head.bottom
+        anchors.topMargin: 8
+        page: events.page
+        pageSize: events.pageSize
+        total: events.totalCount
+        noun: qsTr("events")
+        onPageRequested: page => events.page = page
+    }
+
     ListView {
         id: table
         objectName: "eventTable"
-        Layout.fillWidth: true
-        Layout.fillHeight: true
-        Layout.minimumHeight: 200
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.top: topNavigator.visible ? topNavigator.bottom : head.bottom
+        anchors.bottom: bottomNavigator.visible ? bottomNavigator.top : parent.bottom
+        anchors.topMargin: 8
         clip: true
         model: events
         delegate: RowLayout {
@@ -158,8 +177,12 @@ ColumnLayout {
         ScrollBar.vertical: ScrollBar {}
     }
 
+
     PageNavigator {
-        Layout.fillWidth: true
+        id: bottomNavigator
+        anchors.left: parent.left
+        anchors.right: parent.right
+        anchors.bottom: parent.bottom
         page: events.page
         pageSize: events.pageSize
         total: events.totalCount

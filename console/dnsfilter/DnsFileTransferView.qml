@@ -18,7 +18,7 @@ Item {
     required property CapabilitySet capabilities
     required property ActionRunner runner
 
-    readonly property bool manage: capabilities.loaded && capabilities.names.indexOf("KorvaneDnsManageDlp") >= 0
+    readonly property bool manage: capabilities.loaded && capabilities.has("KorvaneDnsManageDlp")
     readonly property string base: "/api/korvanedns/dlp/policies"
     readonly property var defaultBlocked: ["exe", "msi", "dll", "com", "cpl", "sys", "scr", "bat", "cmd", "ps1", "psm1", "vbs", "js", "sh", "wsf", "hta"]
     readonly property var defaultAllowed: ["pdf", "doc", "docx", "jpg", "jpeg", "png", "webp", "xlsx", "pptx", "csv", "txt", "rtf"]
@@ -112,13 +112,13 @@ Item {
                         text: qsTr("Save")
                         enabled: !view.runner.busy
                         onClicked: {
-                            const cap = DnsText.bytesFromMegabytes(orgCap.text);
-                            if (cap.error !== "") {
-                                view.runner.showNotice(cap.error, "error");
+                            const capError = DnsText.capError(orgCap.text);
+                            if (capError !== "") {
+                                view.runner.showNotice(capError, "error");
                                 return;
                             }
                             view.runner.request("saveOrganisation", "PUT", view.base, {
-                                maxBytes: cap.bytes, listMode: orgMode.currentIndex === 0 ? "Block" : "Allow",
+                                maxBytes: DnsText.capBytes(orgCap.text), listMode: orgMode.currentIndex === 0 ? "Block" : "Allow",
                                 allowedExtensions: DnsText.parseTypeList(orgAllowed.text), blockedExtensions: DnsText.parseTypeList(orgBlocked.text),
                                 scopeLevel: 0 }, qsTr("Saved."), qsTr("Failed to save the file-transfer policy."));
                         }
@@ -168,11 +168,11 @@ Item {
                 }
                 Button {
                     text: qsTr("Add override")
-                    enabled: overridePicker.ready && DnsText.bytesFromMegabytes(overrideCap.text).error === "" && !view.runner.busy
+                    enabled: overridePicker.ready && DnsText.capError(overrideCap.text) === "" && !view.runner.busy
                     onClicked: {
                         const body = overridePicker.scopeBody();
                         const types = DnsText.parseTypeList(overrideTypes.text);
-                        body.maxBytes = DnsText.bytesFromMegabytes(overrideCap.text).bytes;
+                        body.maxBytes = DnsText.capBytes(overrideCap.text);
                         body.listMode = overrideMode.currentIndex === 0 ? "Block" : "Allow";
                         body.blockedExtensions = overrideMode.currentIndex === 0 ? types : view.defaultBlocked;
                         body.allowedExtensions = overrideMode.currentIndex === 1 ? types : view.defaultAllowed;

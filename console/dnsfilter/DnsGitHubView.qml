@@ -17,7 +17,7 @@ Item {
     required property CapabilitySet capabilities
     required property ActionRunner runner
 
-    readonly property bool manage: capabilities.loaded && capabilities.names.indexOf("KorvaneDnsManageGitHub") >= 0
+    readonly property bool manage: capabilities.loaded && capabilities.has("KorvaneDnsManageGitHub")
     readonly property string base: "/api/korvanedns/github"
     readonly property var resources: list.value ? list.value : []
     readonly property var permissionFields: [["browser", "allowBrowser", "Browser"], ["clone", "allowClone", "Clone"],

@@ -17,7 +17,7 @@ Item {
     required property CapabilitySet capabilities
     required property ActionRunner runner
 
-    readonly property bool manage: capabilities.loaded && capabilities.names.indexOf("KorvaneDnsManageGoogle") >= 0
+    readonly property bool manage: capabilities.loaded && capabilities.has("KorvaneDnsManageGoogle")
     readonly property string base: "/api/korvanedns/google-workspace/policies"
     readonly property var services: [
         ["Gmail", "Gmail", "mail.google.com"],

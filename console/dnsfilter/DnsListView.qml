@@ -21,7 +21,7 @@ Item {
 
     readonly property bool isAllow: kind === "allow"
     readonly property bool manage: capabilities.loaded
-        && capabilities.names.indexOf(isAllow ? "KorvaneDnsManageAllowlist" : "KorvaneDnsManageDenylist") >= 0
+        && capabilities.has(isAllow ? "KorvaneDnsManageAllowlist" : "KorvaneDnsManageDenylist")
     // The entry the high-risk panel would add once acknowledged.
     property var pendingEntry: null
     property var pendingAssessment: null
@@ -134,8 +134,7 @@ Item {
                     objectName: "appliesToMachine"
                     property string subjectId: ""
                     function employeeLabel() {
-                        const r = view.store.get(subjectId);
-                        return (r.employee || "") + " · " + (r.vm || "");
+                        return DnsText.employeeName(view.store, subjectId) + " · " + DnsText.machineName(view.store, subjectId);
                     }
                     visible: everyoneBox.currentIndex === 1
                     store: view.store
@@ -185,13 +184,14 @@ Item {
                 Repeater {
                     model: view.pendingAssessment ? view.pendingAssessment.bypasses : []
                     delegate: RowLayout {
+                        id: bypass
                         required property var modelData
                         Label {
-                            text: (modelData.includeSubdomains ? "*." : "") + modelData.domain + (modelData.group ? " — " + modelData.group : "")
+                            text: (bypass.modelData.includeSubdomains ? "*." : "") + bypass.modelData.domain + (bypass.modelData.group ? " — " + bypass.modelData.group : "")
                             color: Theme.text
                             textFormat: Text.PlainText
                         }
-                        Label { visible: modelData.highRisk === true; text: "HIGH RISK"; color: Theme.danger; font.weight: Font.DemiBold; textFormat: Text.PlainText }
+                        Label { visible: bypass.modelData.highRisk === true; text: "HIGH RISK"; color: Theme.danger; font.weight: Font.DemiBold; textFormat: Text.PlainText }
                     }
                 }
                 RowLayout {
@@ -269,18 +269,10 @@ Item {
             clip: true
             model: entries
             reuseItems: true
-            section.property: "group"
-            section.delegate: Label {
-                required property string section
-                text: section
-                textFormat: Text.PlainText
-                color: Theme.textMuted
-                font.weight: Font.DemiBold
-                topPadding: 8
-                bottomPadding: 4
-            }
-            delegate: RowLayout {
+            delegate: ColumnLayout {
                 id: row
+                required property string group
+                required property bool groupStart
                 required property string entryId
                 required property string display
                 required property string scopeText
@@ -290,6 +282,18 @@ Item {
                 required property string expiryText
                 required property bool expired
                 width: table.width
+                spacing: 2
+                Label {
+                    visible: row.groupStart
+                    text: row.group
+                    textFormat: Text.PlainText
+                    color: Theme.textMuted
+                    font.weight: Font.DemiBold
+                    topPadding: 8
+                    bottomPadding: 4
+                }
+                RowLayout {
+                Layout.fillWidth: true
                 spacing: 10
                 Switch {
                     visible: view.manage
@@ -323,6 +327,7 @@ Item {
                         removeDialog.explanation = row.scopeText + (row.reason !== "" ? " · " + row.reason : "");
                         removeDialog.open();
                     }
+                }
                 }
             }
             ScrollBar.vertical: ScrollBar {}

@@ -17,7 +17,7 @@ Item {
     required property CapabilitySet capabilities
     required property ActionRunner runner
 
-    readonly property bool manage: capabilities.loaded && capabilities.names.indexOf("KorvaneDnsManagePolicy") >= 0
+    readonly property bool manage: capabilities.loaded && capabilities.has("KorvaneDnsManagePolicy")
     readonly property var policies: list.value ? list.value : []
     readonly property var templates: policies.filter(p => p.isTemplate === true)
     readonly property var ownPolicies: policies.filter(p => p.isTemplate !== true)

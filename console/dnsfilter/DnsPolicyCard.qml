@@ -84,14 +84,15 @@ Pane {
             Repeater {
                 model: !card.manage && card.version ? card.version.rules : []
                 delegate: RowLayout {
+                    id: ruleRow
                     required property var modelData
                     Label {
-                        text: modelData.action === "Block" ? "BLOCK" : "ALLOW"
-                        color: modelData.action === "Block" ? Theme.danger : Theme.success
+                        text: ruleRow.modelData.action === "Block" ? "BLOCK" : "ALLOW"
+                        color: ruleRow.modelData.action === "Block" ? Theme.danger : Theme.success
                         font.weight: Font.DemiBold
                         textFormat: Text.PlainText
                     }
-                    Label { text: modelData.target || modelData.targetKey; color: Theme.text; textFormat: Text.PlainText }
+                    Label { text: ruleRow.modelData.target || ruleRow.modelData.targetKey; color: Theme.text; textFormat: Text.PlainText }
                 }
             }
             Button {
@@ -112,10 +113,11 @@ Pane {
             Repeater {
                 model: card.detail ? card.detail.assignments || [] : []
                 delegate: RowLayout {
+                    id: assignmentRow
                     required property var modelData
                     Label {
-                        text: "<b>" + String(modelData.scopeLevelName).replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</b>"
-                              + (modelData.scopeLabel ? " — " + String(modelData.scopeLabel).replace(/&/g, "&amp;").replace(/</g, "&lt;") : "")
+                        text: "<b>" + String(assignmentRow.modelData.scopeLevelName).replace(/&/g, "&amp;").replace(/</g, "&lt;") + "</b>"
+                              + (assignmentRow.modelData.scopeLabel ? " — " + String(assignmentRow.modelData.scopeLabel).replace(/&/g, "&amp;").replace(/</g, "&lt;") : "")
                         textFormat: Text.StyledText
                         color: Theme.text
                     }
@@ -124,8 +126,8 @@ Pane {
                         flat: true
                         text: qsTr("Remove")
                         enabled: !card.busy
-                        Accessible.name: qsTr("Remove assignment %1").arg(modelData.scopeLabel || modelData.scopeLevelName)
-                        onClicked: card.unassignRequested(modelData.id)
+                        Accessible.name: qsTr("Remove assignment %1").arg(assignmentRow.modelData.scopeLabel || assignmentRow.modelData.scopeLevelName)
+                        onClicked: card.unassignRequested(assignmentRow.modelData.id)
                     }
                 }
             }

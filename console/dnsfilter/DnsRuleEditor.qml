@@ -2,7 +2,6 @@ pragma ComponentBehavior: Bound
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Layouts
-import KorvaneTeam.Ui
 
 // Rows of policy rules: target kind, key, action. `includeSubdomains` is carried, never edited.
 ColumnLayout {

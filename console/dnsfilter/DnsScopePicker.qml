@@ -4,6 +4,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import KorvaneTeam.Ui
 import KorvaneTeam.Workstations
+import KorvaneTeam.DnsFilter
 
 // "Applies to": a scope level and, for a workstation or an employee, which one. Also the policy
 // assignment's "Assign to" (with the organisation's and departments' levels).
@@ -43,8 +44,8 @@ RowLayout {
             const name = employeeName(subjectId);
             return name !== "" ? "Employee: " + name : "Employee";
         }
-        const vm = store.get(subjectId).vm;
-        return vm ? vm : (forAssignment ? "VM" : "Machine");
+        const vm = DnsText.machineName(store, subjectId);
+        return vm !== "" ? vm : (forAssignment ? "VM" : "Machine");
     }
     // The scope members of a request.
     function scopeBody() {
@@ -96,7 +97,7 @@ RowLayout {
         visible: picker.level === 4
         enabled: picker.editable
         Accessible.name: qsTr("Employee")
-        model: [qsTr("Select employee…")].concat((picker.employees || []).map(e => e.displayName))
+        model: [qsTr("Select employee…"), ...(picker.employees || []).map(e => e.displayName)]
         onActivated: index => picker.subjectId = index > 0 ? picker.employees[index - 1].id : ""
     }
     TextField {

@@ -18,7 +18,7 @@ Item {
     required property CapabilitySet capabilities
     required property ActionRunner runner
 
-    readonly property bool manage: capabilities.loaded && capabilities.names.indexOf("KorvaneDnsManagePolicy") >= 0
+    readonly property bool manage: capabilities.loaded && capabilities.has("KorvaneDnsManagePolicy")
     readonly property var services: list.value ? list.value : []
     readonly property var shown: services.filter(s => DnsText.serviceMatches(s, search.text))
     readonly property int blockedCount: services.filter(s => s.effective && s.effective.blocked).length
@@ -120,7 +120,7 @@ Item {
                 objectName: "newServiceCategory"
                 Accessible.name: qsTr("Category")
                 readonly property var options: categories.value ? categories.value : []
-                model: [qsTr("Choose…")].concat(options.map(c => c.name))
+                model: [qsTr("Choose…"), ...options.map(c => c.name)]
             }
             ColumnLayout {
                 Layout.fillWidth: true

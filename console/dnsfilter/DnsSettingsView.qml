@@ -17,7 +17,7 @@ Item {
     required property CapabilitySet capabilities
     required property ActionRunner runner
 
-    readonly property bool manage: capabilities.loaded && capabilities.names.indexOf("KorvaneDnsManageSettings") >= 0
+    readonly property bool manage: capabilities.loaded && capabilities.has("KorvaneDnsManageSettings")
     readonly property var severities: ["Informational", "Low", "Medium", "High", "Critical"]
     // The edited copy of the severity policy.
     property var edited: null

@@ -17,26 +17,29 @@ ColumnLayout {
     RowLayout {
         spacing: 8
         Repeater {
-            model: [
-                { label: qsTr("Events (24 h)"), value: tiles.summary.total, color: Theme.text },
-                { label: qsTr("Blocked"), value: tiles.summary.blocked, color: Theme.danger },
-                { label: qsTr("Flagged"), value: tiles.summary.alerted, color: Theme.warning },
-                { label: qsTr("Allowed"), value: tiles.summary.allowed, color: Theme.success }
-            ]
+            // A fixed model: the tiles stay while the figures change.
+            model: 4
             delegate: Rectangle {
                 id: tile
-                required property var modelData
+                required property int index
+                readonly property string label: [qsTr("Events (24 h)"), qsTr("Blocked"), qsTr("Flagged"), qsTr("Allowed")][index]
+                readonly property real value: {
+                    const figures = tiles.summary;
+                    const v = [figures.total, figures.blocked, figures.alerted, figures.allowed][index];
+                    return v === undefined ? 0 : v;
+                }
+                readonly property color tone: [Theme.text, Theme.danger, Theme.warning, Theme.success][index]
                 implicitWidth: 140
                 implicitHeight: 64
                 radius: 8
                 color: Theme.surface
                 border.color: Theme.border
-                Accessible.name: tile.modelData.label + ": " + Format.count(tile.modelData.value || 0)
+                Accessible.name: tile.label + ": " + Format.count(tile.value)
                 ColumnLayout {
                     anchors.fill: parent
                     anchors.margins: 10
-                    Label { text: tile.modelData.label; color: Theme.textMuted; textFormat: Text.PlainText }
-                    Label { text: Format.count(tile.modelData.value || 0); color: tile.modelData.color; font.pixelSize: 20; font.weight: Font.DemiBold; textFormat: Text.PlainText }
+                    Label { text: tile.label; color: Theme.textMuted; textFormat: Text.PlainText }
+                    Label { text: Format.count(tile.value); color: tile.tone; font.pixelSize: 20; font.weight: Font.DemiBold; textFormat: Text.PlainText }
                 }
             }
         }

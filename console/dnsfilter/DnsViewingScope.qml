@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import KorvaneTeam.Ui
 import KorvaneTeam.Workstations
+import KorvaneTeam.DnsFilter
 
 // "Viewing": everyone or one workstation. Decides what is shown as effective and where rules go.
 RowLayout {
@@ -10,8 +11,8 @@ RowLayout {
 
     required property WorkstationStore store
     property string vmId: ""
-    readonly property string employee: vmId !== "" ? (store.get(vmId).employee || "") : ""
-    readonly property string workstationLabel: vmId !== "" ? employee + " · " + (store.get(vmId).vm || "") : ""
+    readonly property string employee: DnsText.employeeName(store, vmId)
+    readonly property string workstationLabel: vmId !== "" ? employee + " · " + DnsText.machineName(store, vmId) : ""
 
     spacing: 8
 

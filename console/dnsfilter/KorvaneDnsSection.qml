@@ -75,7 +75,7 @@ Item {
             objectName: "tabBar"
             visible: !navigation.denied
             Layout.fillWidth: true
-            currentIndex: Math.max(0, navigation.tabs.findIndex(t => t.id === navigation.tab))
+            currentIndex: navigation.tabIndex
             background: Rectangle { color: "transparent" }
 
             Repeater {

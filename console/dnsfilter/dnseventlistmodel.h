@@ -11,7 +11,7 @@ namespace korvane::dnsfilter {
 
 // One page of KorvaneDNS events with its filters, and the 24-hour summary for the same workstation.
 // Any filter change returns to page 1 and reloads both.
-class DnsEventListModel : public ServerListModel {
+class DnsEventListModel : public korvane::ServerListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(korvane::WorkstationStore *store READ store WRITE setStore NOTIFY storeChanged)

@@ -229,6 +229,11 @@ QVariant DnsListModel::data(const QModelIndex &index, int role) const
         return e.value(QStringLiteral("display")).toString();
     case GroupRole:
         return headingOf(e);
+    case GroupStartRole:
+        // The first shown row of its group carries the heading.
+        return index.row() == 0 ||
+               m_rows[size_t(m_visible[size_t(index.row() - 1)])].entry.value(QStringLiteral("group")).toString() !=
+                   e.value(QStringLiteral("group")).toString();
     case ScopeTextRole:
         return entryScopeText(e.value(QStringLiteral("scopeLevel")).toInt(), e.value(QStringLiteral("scopeLabel")).toString());
     case EnabledRole:
@@ -256,7 +261,7 @@ QHash<int, QByteArray> DnsListModel::roleNames() const
     return {{EntryRole, "entry"},         {IdRole, "entryId"},      {DisplayRole, "display"},
             {GroupRole, "group"},         {ScopeTextRole, "scopeText"}, {EnabledRole, "entryEnabled"},
             {SourceRole, "sourceTag"},    {ReasonRole, "reason"},   {ExpiryTextRole, "expiryText"},
-            {ExpiredRole, "expired"}};
+            {ExpiredRole, "expired"},     {GroupStartRole, "groupStart"}};
 }
 
 QVariantMap DnsListModel::entry(const QString &id) const

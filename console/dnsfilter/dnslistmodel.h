@@ -45,7 +45,7 @@ class DnsListModel : public QAbstractListModel {
 
 public:
     enum Role { EntryRole = Qt::UserRole + 1, IdRole, DisplayRole, GroupRole, ScopeTextRole, EnabledRole,
-                SourceRole, ReasonRole, ExpiryTextRole, ExpiredRole };
+                SourceRole, ReasonRole, ExpiryTextRole, ExpiredRole, GroupStartRole };
 
     explicit DnsListModel(QObject *parent = nullptr);
 

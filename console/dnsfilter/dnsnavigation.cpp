@@ -94,6 +94,16 @@ QVariantList DnsNavigation::tabs() const
     return list;
 }
 
+int DnsNavigation::tabIndex() const
+{
+    const QVariantList list = tabs();
+    for (int i = 0; i < list.size(); ++i) {
+        if (list[i].toMap().value(QStringLiteral("id")).toString() == m_state.tab)
+            return i;
+    }
+    return 0;
+}
+
 QVariantList DnsNavigation::cardsOf(const QString &tab) const
 {
     QVariantList list;

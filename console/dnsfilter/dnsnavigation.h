@@ -26,6 +26,8 @@ class DnsNavigation : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QString sectionLabel READ sectionLabel NOTIFY changed)
     Q_PROPERTY(bool denied READ denied NOTIFY changed)
     Q_PROPERTY(QVariantList tabs READ tabs NOTIFY changed)
+    // The position of the current tab among `tabs`.
+    Q_PROPERTY(int tabIndex READ tabIndex NOTIFY changed)
     Q_PROPERTY(QVariantList cards READ cards NOTIFY changed)
     Q_PROPERTY(QVariantList allCards READ allCards NOTIFY changed)
 
@@ -46,6 +48,7 @@ public:
     QString sectionLabel() const;
     bool denied() const { return m_denied; }
     QVariantList tabs() const;
+    int tabIndex() const;
     QVariantList cards() const;
     QVariantList allCards() const;
 

@@ -22,10 +22,26 @@ QString DnsText::countNoun(double n, const QString &singular, const QString &plu
     return dnsfilter::countNoun(qint64(n), singular, plural);
 }
 
-QVariantMap DnsText::bytesFromMegabytes(const QString &text) const
+double DnsText::capBytes(const QString &text) const
 {
-    const SizeCap cap = dnsfilter::bytesFromMegabytes(text);
-    return {{QStringLiteral("bytes"), double(cap.bytes)}, {QStringLiteral("error"), cap.error}};
+    return double(dnsfilter::bytesFromMegabytes(text).bytes);
+}
+
+QString DnsText::capError(const QString &text) const
+{
+    return dnsfilter::bytesFromMegabytes(text).error;
+}
+
+QString DnsText::machineName(WorkstationStore *store, const QString &id) const
+{
+    const auto record = store ? store->recordById(id) : nullptr;
+    return record ? record->vm : QString();
+}
+
+QString DnsText::employeeName(WorkstationStore *store, const QString &id) const
+{
+    const auto record = store ? store->recordById(id) : nullptr;
+    return record ? record->employee : QString();
 }
 
 QString DnsText::megabytesFromBytes(double bytes) const

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/workstations/workstationstore.h"
+
 #include <QDateTime>
 #include <QObject>
 #include <QVariantList>
@@ -19,8 +21,12 @@ public:
     Q_INVOKABLE QString domainPreview(const QStringList &domains) const;
     Q_INVOKABLE QString entryScopeText(int level, const QString &label) const;
     Q_INVOKABLE QString countNoun(double n, const QString &singular, const QString &plural) const;
-    // {bytes, error}
-    Q_INVOKABLE QVariantMap bytesFromMegabytes(const QString &text) const;
+    // The size cap typed in MB: its bytes (0 when refused) and the refusal ("" when valid).
+    Q_INVOKABLE double capBytes(const QString &text) const;
+    Q_INVOKABLE QString capError(const QString &text) const;
+    // A workstation's name and its employee's, from the store ("" when unknown).
+    Q_INVOKABLE QString machineName(korvane::WorkstationStore *store, const QString &id) const;
+    Q_INVOKABLE QString employeeName(korvane::WorkstationStore *store, const QString &id) const;
     Q_INVOKABLE QString megabytesFromBytes(double bytes) const;
     Q_INVOKABLE QStringList parseTypeList(const QString &text) const;
     Q_INVOKABLE QStringList parseDomainList(const QString &text) const;

@@ -122,6 +122,9 @@ private slots:
         QVERIFY(QTest::qWaitFor([&] { return page.capabilities->loaded(); }, 10000));
         for (const QVariant &card : page.navigation()->allCards()) {
             const QString id = card.toMap().value("id").toString();
+            const QString file = page.root->property("views").toMap().value(id).toString();
+            QQmlComponent check(&page.engine, QUrl(QStringLiteral("qrc:/KorvaneTeam/DnsFilter/") + file));
+            QVERIFY2(check.isReady(), qPrintable(check.errorString()));
             page.navigation()->openSection(id);
             QVERIFY2(page.content()->property("item").value<QQuickItem *>(), qPrintable(id));
             // Let its loads answer and its bindings settle; a QML warning would end the test here.
