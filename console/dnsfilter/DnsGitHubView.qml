@@ -216,7 +216,7 @@ Item {
                         Label { text: DnsText.gitHubPermissionText(row.modelData); color: Theme.textMuted; textFormat: Text.PlainText; Layout.fillWidth: true; elide: Text.ElideRight }
                         ToolButton {
                             visible: view.manage
-                            text: "✎"
+                            text: qsTr("Edit")
                             enabled: view.editingId === "" || view.editingId === row.modelData.id
                             ToolTip.visible: hovered
                             ToolTip.text: view.editingId !== "" && view.editingId !== row.modelData.id ? qsTr("Finish editing the open row first") : qsTr("Edit permissions")
@@ -225,7 +225,7 @@ Item {
                         }
                         ToolButton {
                             visible: view.manage
-                            text: "🗑"
+                            text: qsTr("Remove")
                             Accessible.name: qsTr("Remove %1").arg(row.path)
                             onClicked: {
                                 removeDialog.resourceId = row.modelData.id;

@@ -316,7 +316,7 @@ Item {
                 Label { visible: row.expiryText !== ""; text: row.expiryText; color: row.expired ? Theme.danger : Theme.textMuted; textFormat: Text.PlainText }
                 ToolButton {
                     visible: view.manage
-                    text: "🗑"
+                    text: qsTr("Remove")
                     enabled: !view.runner.busy
                     ToolTip.visible: hovered
                     ToolTip.text: qsTr("Remove rule")

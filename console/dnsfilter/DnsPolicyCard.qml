@@ -28,7 +28,8 @@ Pane {
     readonly property var version: detail && detail.currentVersion ? detail.currentVersion : null
 
     // Expanding again re-reads the policy and replaces unsaved edits.
-    onDetailChanged: editor.setRules(version ? version.rules : [])
+    // Read from `detail` itself: the `version` binding may not have caught up when this runs.
+    onDetailChanged: editor.setRules(detail && detail.currentVersion ? detail.currentVersion.rules : [])
 
     background: Rectangle { color: Theme.surface; border.color: Theme.border; radius: 8 }
 

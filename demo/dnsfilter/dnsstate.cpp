@@ -482,8 +482,10 @@ void DnsState::seedEvents(const Estate &estate, const QDateTime &now, int count)
         } else if (roll < 88) {
             e.kind = QStringLiteral("FileTransfer");
             e.result = random.bounded(2) ? QStringLiteral("Blocked") : QStringLiteral("Allowed");
-            e.line = QStringLiteral("Upload of report-%1.exe").arg(random.bounded(100));
-            e.reason = QStringLiteral("File type blocked");
+            const bool blocked = e.result == QStringLiteral("Blocked");
+            e.line = blocked ? QStringLiteral("Upload of report-%1.exe").arg(random.bounded(100))
+                             : QStringLiteral("Upload of report-%1.pdf").arg(random.bounded(100));
+            e.reason = blocked ? QStringLiteral("File type blocked") : QString();
         } else if (roll < 94) {
             e.kind = QStringLiteral("GitHub");
             e.result = random.bounded(3) ? QStringLiteral("Allowed") : QStringLiteral("Blocked");
