@@ -29,8 +29,9 @@ Item {
     readonly property var overrides: policies.filter(p => p.scopeLevel !== 0)
     readonly property var denyEntries: deny.value ? deny.value : []
 
+    // Read from the answer itself: the `organisation` binding may not have caught up when this runs.
     function fillOrganisation() {
-        const p = organisation;
+        const p = (list.value ? list.value : []).find(policy => policy.scopeLevel === 0);
         orgCap.text = DnsText.megabytesFromBytes(p ? p.maxBytes : 1073741824);
         orgMode.currentIndex = p && p.listMode === "Allow" ? 1 : 0;
         orgBlocked.text = (p && p.blockedExtensions ? p.blockedExtensions : defaultBlocked).join(", ");
