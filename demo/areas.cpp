@@ -1,13 +1,15 @@
 #include "demo/demoarea.h"
 
 #include "demo/dnsfilter/dnsfilterarea.h"
+#include "demo/administration/administrationarea.h"
 
 namespace korvane::demo {
 
 std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
 {
     std::vector<std::unique_ptr<DemoArea>> areas;
-    // One line per area: areas.push_back(std::make_unique<SomeArea>(context));
+    // One line per area.
+    areas.push_back(std::make_unique<AdministrationArea>(context));
     areas.push_back(std::make_unique<DnsFilterArea>(context));
     return areas;
 }
