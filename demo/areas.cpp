@@ -1,6 +1,7 @@
 #include "demo/demoarea.h"
 #include "demo/policies/policiesarea.h"
 
+#include "demo/dnsfilter/dnsfilterarea.h"
 #include "demo/administration/administrationarea.h"
 #include "demo/activity/activityroutes.h"
 #include "demo/security/securityarea.h"
@@ -15,6 +16,7 @@ std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
     areas.push_back(std::make_unique<SecurityArea>(context));
     areas.push_back(std::make_unique<ActivityRoutes>(context));
     areas.push_back(std::make_unique<policies::PoliciesArea>(context));
+    areas.push_back(std::make_unique<DnsFilterArea>(context));
     return areas;
 }
 

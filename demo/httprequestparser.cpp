@@ -6,7 +6,8 @@ namespace korvane::demo {
 
 namespace {
 constexpr qsizetype MaxHeadBytes = 64 * 1024;
-constexpr qsizetype MaxBodyBytes = 4 * 1024 * 1024;
+// Room for a 16 MiB list import wrapped in JSON.
+constexpr qsizetype MaxBodyBytes = 20 * 1024 * 1024;
 
 bool isToken(const QByteArray &text)
 {

@@ -148,7 +148,8 @@ Rectangle {
                     security: { url: "qrc:/KorvaneTeam/Security/SecurityCenterSection.qml", takes: ["api"] },
                     logs: { url: "qrc:/KorvaneTeam/Security/LogsSection.qml", takes: ["api", "store", "context", "capabilities"] },
                     policies: { url: "qrc:/KorvaneTeam/Policies/PoliciesSection.qml", takes: ["api", "store", "access", "capabilities"] },
-                    settings: { url: "qrc:/KorvaneTeam/Policies/SettingsSection.qml", takes: ["api", "store", "access", "capabilities"] }
+                    settings: { url: "qrc:/KorvaneTeam/Policies/SettingsSection.qml", takes: ["api", "store", "access", "capabilities"] },
+                    korvanedns: { url: "qrc:/KorvaneTeam/DnsFilter/KorvaneDnsSection.qml", takes: ["api", "store", "context", "capabilities"] }
                 })
 
                 // What a page may take: fixed services, and live values re-read through their getters.

@@ -34,6 +34,7 @@ Q_IMPORT_QML_PLUGIN(KorvaneTeam_AccessPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_WorkstationsPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_MediaPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_PoliciesPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_DnsFilterPlugin)
 
 using namespace korvane;
 
@@ -438,6 +439,8 @@ private Q_SLOTS:
         demo::RouteFault unreadable;
         unreadable.status = 200;
         unreadable.body = demo::RouteFault::Body::NonJson;
+        // Every reader of the status gets it (the KorvaneDNS overview reads it too) until the faults are cleared.
+        unreadable.times = 1000;
         demo.server->router().injectFault("GET", QStringLiteral("/api/korvanedns/status"), unreadable);
         SignedInConsole console(demo, demo.settings.superAdministrator, "/korvanedns");
         QVERIFY(console.frame);

@@ -25,6 +25,7 @@
 #include "console/core/localsettings.h"
 #include "console/core/windowcontext.h"
 #include "console/auth/signinviewmodel.h"
+#include "console/dnsfilter/dnsnavigation.h"
 #include "console/frame/frameviewmodel.h"
 #include "demo/hubserver.h"
 #include "console/net/apiclient.h"
@@ -488,6 +489,55 @@ Rectangle {
         return true;
     }
     return false;
+// KorvaneDNS: "dns=SECTION" opens a section (or a tab: overview, access, data, governance);
+// "dnsdo=ACTION" acts in the open view: expand (first policy), select (services: details and a
+// selection), risk (allowlist: an allow that reopens a high-risk block), import (the import area),
+// edit (GitHub: the first row's permissions), overrides (Google Workspace: Drive's overrides).
+bool dnsStep(QQuickWindow *window, const QString &verb, const QString &value)
+{
+    dnsfilter::DnsNavigation *navigation = nullptr;
+    waitFor([&] { return (navigation = window->findChild<dnsfilter::DnsNavigation *>()) != nullptr; });
+    if (!navigation)
+        return false;
+    if (verb == QLatin1String("dns")) {
+        if (value == QLatin1String("overview") || value == QLatin1String("access") || value == QLatin1String("data") ||
+            value == QLatin1String("governance"))
+            navigation->chooseTab(value);
+        else
+            navigation->openSection(value);
+        QTest::qWait(1500);
+        return navigation->section() == value || navigation->tab() == value;
+    }
+    auto *content = window->findChild<QQuickItem *>(QStringLiteral("content"));
+    QObject *view = content ? content->property("item").value<QObject *>() : nullptr;
+    if (!view)
+        return false;
+    bool ok = true;
+    if (value == QLatin1String("expand")) {
+        const QVariantList policies = view->property("ownPolicies").toList();
+        ok = !policies.isEmpty() &&
+             QMetaObject::invokeMethod(view, "toggle", Q_ARG(QVariant, policies.first().toMap().value(QStringLiteral("id"))));
+    } else if (value == QLatin1String("select")) {
+        view->setProperty("expandedKey", QStringLiteral("dropbox"));
+        view->setProperty("selected", QVariantMap{{QStringLiteral("dropbox"), true}, {QStringLiteral("box"), true}});
+    } else if (value == QLatin1String("risk")) {
+        auto *field = view->findChild<QObject *>(QStringLiteral("domainField"));
+        ok = field && field->setProperty("text", QStringLiteral("cdn.malware-cdn.example")) &&
+             QMetaObject::invokeMethod(view, "submit", Q_ARG(QVariant, false));
+    } else if (value == QLatin1String("import")) {
+        view->setProperty("importing", true);
+        auto *area = view->findChild<QObject *>(QStringLiteral("importArea"));
+        ok = area && area->setProperty("text", QStringLiteral("# partner hosts\nfiles.partner.example,Partner share\n*.tracker.example\nbad domain"));
+    } else if (value == QLatin1String("edit")) {
+        const QVariantList resources = view->property("resources").toList();
+        ok = !resources.isEmpty() && QMetaObject::invokeMethod(view, "startEditing", Q_ARG(QVariant, resources.first()));
+    } else if (value == QLatin1String("overrides")) {
+        view->setProperty("expanded", QStringLiteral("Drive"));
+    } else {
+        ok = false;
+    }
+    QTest::qWait(1500);
+    return ok;
 }
 
 // One step, as a person (or the network) would take it.
@@ -522,6 +572,8 @@ bool takeStep(Scene &scene, const QString &step)
         QStringLiteral("report"),      QStringLiteral("emptyReport")};
     if (securitySteps.contains(verb))
         return takeSecurityStep(scene, verb, value);
+    if (verb == QLatin1String("dns") || verb == QLatin1String("dnsdo"))
+        return dnsStep(window, verb, value);
     if (step == QLatin1String("viewer"))
         return openViewer(window);
     if (step == QLatin1String("deleteall"))
@@ -564,8 +616,10 @@ bool takeStep(Scene &scene, const QString &step)
         fill(accounts.administrator.email, QStringLiteral("not the password"));
         signIn->submit();
         waitFor([signIn] { return !signIn->errorText().isEmpty(); });
-    } else if (step == QLatin1String("signedin")) {
-        fill(accounts.superAdministrator.email, accounts.superAdministrator.password);
+    } else if (step == QLatin1String("signedin") || step == QLatin1String("signedin-admin")) {
+        const demo::SeededLogin &login =
+            step == QLatin1String("signedin") ? accounts.superAdministrator : accounts.administrator;
+        fill(login.email, login.password);
         signIn->submit();
         waitFor([window] { return !window->findChild<auth::SignInViewModel *>(); });
         QTest::qWait(500); // the administrator's record arrives

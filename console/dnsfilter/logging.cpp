@@ -1,0 +1,3 @@
+#include "console/dnsfilter/logging.h"
+
+Q_LOGGING_CATEGORY(lcDnsFilter, "korvane.dnsfilter")
