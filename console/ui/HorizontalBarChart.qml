@@ -50,6 +50,7 @@ Item {
         spacing: 10
 
         Repeater {
+            objectName: "barRows"
             model: chart.bars
 
             RowLayout {
@@ -73,6 +74,7 @@ Item {
                     color: Theme.surfaceRaised
 
                     Rectangle {
+                        objectName: "barFill"
                         width: parent.width * Math.max(0, Math.min(1, (Number(row.modelData.value) || 0) / chart.scale))
                         height: parent.height
                         radius: parent.radius

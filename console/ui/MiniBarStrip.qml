@@ -46,6 +46,7 @@ Item {
         spacing: strip.spacing
 
         Repeater {
+            objectName: "stripColumns"
             model: strip.values
 
             Item {
@@ -56,6 +57,7 @@ Item {
                 height: strip.height
 
                 Rectangle {
+                    objectName: "barFill"
                     anchors.bottom: parent.bottom
                     width: parent.width
                     height: Math.max(1, parent.height * Math.max(0, Math.min(1, (Number(column.modelData) || 0) / strip.scale)))

@@ -46,6 +46,7 @@ Item {
         spacing: 8
 
         Repeater {
+            objectName: "barColumns"
             model: chart.bars
 
             ColumnLayout {
@@ -61,6 +62,7 @@ Item {
 
                     Rectangle {
                         id: bar
+                        objectName: "barFill"
                         anchors.bottom: parent.bottom
                         anchors.horizontalCenter: parent.horizontalCenter
                         width: Math.min(chart.barWidth, parent.width)
