@@ -62,7 +62,7 @@ TestCase {
         }
         compare(chart.Accessible.name,
                 "Total tracked time: Productive 1h 0m · 50%, Neutral 30m · 25%, Uncategorised 0m · 0%");
-        const light = fill(rows, 0).color;
+        const light = String(fill(rows, 0).color); // a copy, not a reference to the property
         compare(light, Theme.success);
         Theme.setDark(true);
         compare(fill(rows, 0).color, Theme.success); // the dark theme's green
