@@ -1,12 +1,14 @@
 #include "demo/demoarea.h"
 
+#include "demo/analytics/analyticsarea.h"
+
 namespace korvane::demo {
 
 std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
 {
     std::vector<std::unique_ptr<DemoArea>> areas;
     // One line per area: areas.push_back(std::make_unique<SomeArea>(context));
-    (void)context;
+    areas.push_back(std::make_unique<AnalyticsArea>(context));
     return areas;
 }
 

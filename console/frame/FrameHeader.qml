@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import KorvaneTeam.Ui
 import KorvaneTeam.Frame
+import KorvaneTeam.Analytics
 
 // The title, the search, the fleet pill, the posture chip and the header's buttons.
 Rectangle {
@@ -11,8 +12,11 @@ Rectangle {
     required property FrameViewModel frame
     required property ConsoleSession session
     property bool narrow: false
+    // The frame's insights panel is open.
+    property bool insightsOpen: false
 
     signal navigationMenuRequested()
+    signal insightsToggled()
 
     implicitHeight: 64
     color: Theme.surface
@@ -100,50 +104,25 @@ Rectangle {
             onClicked: Theme.toggle()
         }
 
-        ToolButton {
+        NotificationsBell {
             id: bell
-            Accessible.name: qsTr("Notifications")
-            ToolTip.visible: hovered
-            ToolTip.text: qsTr("Notifications")
-
-            // A small drawn bell: the font has no glyph for one.
-            Item {
-                anchors.centerIn: parent
-                width: 18
-                height: 18
-                Rectangle {
-                    x: 3
-                    y: 1
-                    width: 12
-                    height: 14
-                    radius: 6
-                    color: "transparent"
-                    border.color: Theme.text
-                    border.width: 2
-                }
-                Rectangle {
-                    x: 1
-                    y: 11
-                    width: 16
-                    height: 3
-                    radius: 1.5
-                    color: Theme.text
-                }
-                Rectangle {
-                    x: 7
-                    y: 15
-                    width: 4
-                    height: 3
-                    radius: 2
-                    color: Theme.text
-                }
-            }
+            objectName: "notificationsBell"
+            visible: header.frame.store !== null
+            store: header.frame.store
+            lockedOut: header.frame.lockedOut
+            maintenance: header.frame.maintenance
+            pendingInstalls: header.frame.pendingInstalls
+            pendingFileTransfers: header.frame.pendingFileTransfers
         }
 
         Button {
-            flat: true
+            objectName: "insightsButton"
+            flat: !header.insightsOpen
+            highlighted: header.insightsOpen
             text: qsTr("Korvane AI")
             visible: !header.narrow
+            Accessible.name: header.insightsOpen ? qsTr("Close Korvane AI insights") : qsTr("Open Korvane AI insights")
+            onClicked: header.insightsToggled()
         }
 
         Rectangle {
