@@ -43,11 +43,15 @@ QList<NamedEntry> perMachine(const QList<NamedEntry> &entries)
     return unique;
 }
 
+// The names the text shows: only the first few are looked up, however long the list.
 QStringList namesOf(const ProblemInputs &inputs, const QList<NamedEntry> &entries)
 {
     QStringList names;
-    for (const NamedEntry &e : entries)
+    for (const NamedEntry &e : entries) {
+        if (names.size() >= NamedGroup::Kept)
+            break;
         names.append(nameOf(inputs, e));
+    }
     return names;
 }
 } // namespace
@@ -107,7 +111,7 @@ QList<Problem> problemsOf(const ProblemInputs &in)
                          QStringLiteral(" — open the VM to register that computer as a new VM.")});
     if (const int n = int(in.installs.size())) {
         QStringList items;
-        for (const NamedEntry &e : in.installs)
+        for (const NamedEntry &e : in.installs.mid(0, NamedGroup::Kept))
             items.append(QStringLiteral("%1 on %2").arg(e.item, nameOf(in, e)));
         list.append({QStringLiteral("installPending"), QStringLiteral("warning"),
                      plural(n, QStringLiteral("%1 install is waiting for your approval"),
@@ -116,7 +120,7 @@ QList<Problem> problemsOf(const ProblemInputs &in)
     }
     if (const int n = int(in.transfers.size())) {
         QStringList items;
-        for (const NamedEntry &e : in.transfers) {
+        for (const NamedEntry &e : in.transfers.mid(0, NamedGroup::Kept)) {
             const QString site = e.site.trimmed().isEmpty() ? QString() : QStringLiteral(" to ") + e.site.trimmed();
             items.append(QStringLiteral("%1%2 from %3").arg(e.item, site, nameOf(in, e)));
         }
@@ -264,17 +268,28 @@ void ProblemsModel::refresh()
             return std::nullopt;
         };
         // Breaks in list order; a summary for a workstation that is not in the list comes after, by id.
-        const auto &breaks = m_store->breakSummaries();
-        QList<std::pair<int, QString>> ordered;
-        for (auto it = breaks.cbegin(); it != breaks.cend(); ++it) {
-            if (it.value().onBreak)
-                ordered.append({m_store->rowOf(it.key()) < 0 ? INT_MAX : m_store->rowOf(it.key()), it.key()});
+        // Sorted again only when the summaries or the rows change, not at every status event.
+        const std::pair<int, int> breaksKey{m_store->breaksRevision(), m_store->count()};
+        if (breaksKey != m_breaksKey) {
+            m_breaksKey = breaksKey;
+            m_onBreak.clear();
+            m_overstays.clear();
+            const auto &breaks = m_store->breakSummaries();
+            QList<std::pair<int, QString>> ordered;
+            for (auto it = breaks.cbegin(); it != breaks.cend(); ++it) {
+                if (it.value().onBreak) {
+                    const int row = m_store->rowOf(it.key());
+                    ordered.append({row < 0 ? INT_MAX : row, it.key()});
+                }
+            }
+            std::sort(ordered.begin(), ordered.end());
+            for (const auto &[row, id] : ordered) {
+                Q_UNUSED(row)
+                (breaks.value(id).activeBreakIsOverstay ? m_overstays : m_onBreak).append({id, {}, {}, {}});
+            }
         }
-        std::sort(ordered.begin(), ordered.end());
-        for (const auto &[row, id] : ordered) {
-            Q_UNUSED(row)
-            (breaks.value(id).activeBreakIsOverstay ? inputs.overstays : inputs.onBreak).append({id, {}, {}, {}});
-        }
+        inputs.onBreak = m_onBreak;
+        inputs.overstays = m_overstays;
     }
     inputs.lockedOut = entriesFrom(m_lockedOut);
     inputs.maintenance = entriesFrom(m_maintenance);

@@ -124,6 +124,9 @@ private:
     QVariantList m_transfers;
     QList<Problem> m_problems;
     bool m_scheduled = false;
+    std::pair<int, int> m_breaksKey{-1, -1}; // breaks revision and row count the lists below were made at
+    QList<NamedEntry> m_onBreak;
+    QList<NamedEntry> m_overstays;
 };
 
 } // namespace korvane::analytics
