@@ -54,6 +54,8 @@ Item {
             ColumnLayout {
                 width: grid.width - 12
                 spacing: 16
+                // The figures grow as their answers arrive; until the user scrolls, the page stays at its top.
+                onHeightChanged: if (!grid.userScrolled) grid.positionViewAtBeginning()
 
                 Item { Layout.preferredHeight: 4 }
 
@@ -195,13 +197,14 @@ Item {
                             color: Theme.textMuted
                             font.pixelSize: 12
                         }
-                        VerticalBarChart {
+                        HorizontalBarChart {
                             objectName: "fleetChart"
                             Layout.fillWidth: true
-                            Layout.preferredHeight: 120
                             title: qsTr("Tracked time by category (last 7 days)")
                             bars: section.fleetBars
                             maxValue: Math.max(1, ...section.fleetBars.map(b => b.value))
+                            labelWidth: 80
+                            valueWidth: 50
                         }
                     }
 
@@ -385,11 +388,14 @@ Item {
             grid.delegate = cardComponent;
             grid.footer = footerComponent;
             grid.model = cardsModel;
+            grid.positionViewAtBeginning();
         }
     }
 
     GridView {
         id: grid
+        property bool userScrolled: false
+        onMovementStarted: userScrolled = true
         objectName: "cardGrid"
         anchors.fill: parent
         anchors.leftMargin: 24
