@@ -34,13 +34,10 @@ Rectangle {
         anchors.rightMargin: 16
         spacing: 10
 
-        ToolButton {
+        IconButton {
             visible: header.narrow
-            text: "☰"
-            font.pixelSize: 18
-            Accessible.name: qsTr("Open navigation menu")
-            ToolTip.visible: hovered
-            ToolTip.text: qsTr("Open navigation menu")
+            iconName: "menu"
+            label: qsTr("Open navigation menu")
             onClicked: header.navigationMenuRequested()
         }
 
@@ -66,14 +63,14 @@ Rectangle {
             rightPadding: clearButton.visible ? clearButton.width + 8 : 12
             onTextEdited: header.frame.searchText = text
 
-            ToolButton {
+            IconButton {
                 id: clearButton
                 visible: search.text !== ""
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: "✕"
-                font.pixelSize: 12
-                Accessible.name: qsTr("Clear search")
+                iconName: "close"
+                iconSize: 16
+                label: qsTr("Clear search")
                 onClicked: header.frame.searchText = ""
             }
         }
@@ -90,17 +87,15 @@ Rectangle {
 
         HeaderPill {
             objectName: "postureChip"
-            visible: header.frame.postureKnown && !header.narrow
+            visible: header.frame.postureKnown
             text: qsTr("%1/%2 controls enforced").arg(header.frame.enforcedCount).arg(header.frame.totalCount)
             tone: header.frame.enforcedCount === header.frame.totalCount ? "info" : "warning"
         }
 
-        ToolButton {
-            text: Theme.dark ? "☀" : "☾"
-            font.pixelSize: 18
+        IconButton {
+            iconName: Theme.dark ? "light_mode" : "dark_mode"
+            label: Theme.dark ? qsTr("Switch to light mode") : qsTr("Switch to dark mode")
             Accessible.name: qsTr("Toggle colour theme")
-            ToolTip.visible: hovered
-            ToolTip.text: Theme.dark ? qsTr("Switch to light mode") : qsTr("Switch to dark mode")
             onClicked: Theme.toggle()
         }
 
@@ -123,20 +118,21 @@ Rectangle {
             visible: !header.narrow
             Accessible.name: header.insightsOpen ? qsTr("Close Korvane AI insights") : qsTr("Open Korvane AI insights")
             onClicked: header.insightsToggled()
+            leftPadding: 36
+            Icon {
+                anchors.left: parent.left
+                anchors.leftMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                name: "assistant"
+                size: 18
+                color: header.insightsOpen ? Theme.accentText : Theme.accent
+            }
         }
 
-        Rectangle {
-            Layout.preferredWidth: 34
-            Layout.preferredHeight: 34
-            radius: 17
-            color: Theme.accent
-            Accessible.name: header.session.displayName
-            Label {
-                anchors.centerIn: parent
-                text: header.session.initials
-                color: Theme.accentText
-                font.weight: Font.DemiBold
-            }
+        AdministratorAvatar {
+            objectName: "headerAvatar"
+            session: header.session
+            size: 34
         }
     }
 }

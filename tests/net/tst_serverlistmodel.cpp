@@ -1,5 +1,5 @@
 #include "console/net/serverlistmodel.h"
-#include "tests/net/scriptedserver.h"
+#include "tests/net/heldanswers.h"
 
 #include <QAbstractItemModelTester>
 #include <QJsonArray>
@@ -9,7 +9,7 @@
 #include <QTest>
 
 using namespace korvane;
-using test::ScriptedServer;
+using test::HeldAnswers;
 
 namespace {
 
@@ -40,22 +40,6 @@ QStringList idsOf(const ServerListModel &model)
     return ids;
 }
 
-// Answers each request when the test says so, in any order.
-struct HeldAnswers {
-    ScriptedServer server;
-    QList<QPointer<QTcpSocket>> waiting;
-
-    HeldAnswers()
-    {
-        server.setHandler([this](const QHttpServerRequest &, QTcpSocket *socket) { waiting.append(socket); });
-    }
-    void answer(int index, int status, const QByteArray &body)
-    {
-        QVERIFY(index < waiting.size() && waiting[index]);
-        ScriptedServer::respond(waiting[index], status, body);
-    }
-    ServerSettings settings() const { return *ServerSettings::fromUrl(server.base()).settings; }
-};
 
 } // namespace
 

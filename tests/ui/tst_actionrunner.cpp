@@ -1,35 +1,13 @@
 #include "console/ui/actionrunner.h"
-#include "tests/net/scriptedserver.h"
+#include "tests/net/heldanswers.h"
 
 #include <QPointer>
 #include <QSignalSpy>
 #include <QTest>
 
 using namespace korvane;
-using test::ScriptedServer;
+using test::HeldAnswers;
 
-namespace {
-
-struct HeldAnswers {
-    ScriptedServer server;
-    QList<QPointer<QTcpSocket>> waiting;
-    QList<QByteArray> bodies;
-
-    HeldAnswers()
-    {
-        server.setHandler([this](const QHttpServerRequest &request, QTcpSocket *socket) {
-            waiting.append(socket);
-            bodies.append(request.body());
-        });
-    }
-    void answer(int index, int status, const QByteArray &body = {})
-    {
-        ScriptedServer::respond(waiting.at(index), status, body);
-    }
-    ServerSettings settings() const { return *ServerSettings::fromUrl(server.base()).settings; }
-};
-
-} // namespace
 
 class ActionRunnerTest : public QObject {
     Q_OBJECT
