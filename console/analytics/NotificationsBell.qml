@@ -35,37 +35,11 @@ ToolButton {
         pendingFileTransfers: bell.pendingFileTransfers
     }
 
-    // A small drawn bell: the font has no glyph for one.
-    Item {
+    Icon {
         anchors.centerIn: parent
-        width: 18
-        height: 18
-        Rectangle {
-            x: 3
-            y: 1
-            width: 12
-            height: 14
-            radius: 6
-            color: "transparent"
-            border.color: Theme.text
-            border.width: 2
-        }
-        Rectangle {
-            x: 1
-            y: 11
-            width: 16
-            height: 3
-            radius: 1.5
-            color: Theme.text
-        }
-        Rectangle {
-            x: 7
-            y: 15
-            width: 4
-            height: 3
-            radius: 2
-            color: Theme.text
-        }
+        name: "notifications"
+        size: 20
+        color: Theme.text
     }
 
     Rectangle {
