@@ -5,6 +5,7 @@
 #include "demo/administration/administrationarea.h"
 #include "demo/activity/activityroutes.h"
 #include "demo/security/securityarea.h"
+#include "demo/analytics/analyticsarea.h"
 
 namespace korvane::demo {
 
@@ -17,6 +18,7 @@ std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
     areas.push_back(std::make_unique<ActivityRoutes>(context));
     areas.push_back(std::make_unique<policies::PoliciesArea>(context));
     areas.push_back(std::make_unique<DnsFilterArea>(context));
+    areas.push_back(std::make_unique<AnalyticsArea>(context));
     return areas;
 }
 

@@ -126,6 +126,10 @@ Workstation handMade(int index, const QDateTime &now)
     case 0:
         w.breaks.append(closedBreak(now, 150, 12, 15));
         break;
+    case 1:
+        // On a break that has run over, so the default estate shows an overstay.
+        w.breaks.append({now.addSecs(-25 * 60), QDateTime(), 15 * 60, true});
+        break;
     case 3:
         w.captureDetail = QStringLiteral(
             "Screen capture stopped after a display driver reset. The agent retries every 30 seconds.");
@@ -139,6 +143,12 @@ Workstation handMade(int index, const QDateTime &now)
         w.warning = IdentityWarning{now.addSecs(-25 * 60), QStringLiteral("Mismatch"),
                                     QStringLiteral("100.87.12.9, 198.51.100.44"), false, QDateTime()};
         w.reportedTailscaleAddresses = QStringLiteral("100.87.12.9, 198.51.100.44");
+        break;
+    case 8:
+        // An agent that reports no network address, so the default estate shows an unverified identity.
+        w.warning = IdentityWarning{now.addSecs(-15 * 60), QStringLiteral("NotReported"), QString(), false,
+                                    QDateTime()};
+        w.reportedTailscaleAddresses.clear();
         break;
     case 12:
         w.breaks.append(closedBreak(now, 240, 30, 30));

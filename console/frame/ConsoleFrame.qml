@@ -5,6 +5,7 @@ import KorvaneTeam.Core
 import KorvaneTeam.Net
 import KorvaneTeam.Ui
 import KorvaneTeam.Frame
+import KorvaneTeam.Analytics
 import KorvaneTeam.Media
 
 // The signed-in console: the sidebar (a drawer in narrow windows), the header, the status banners and
@@ -19,6 +20,8 @@ Rectangle {
     readonly property FrameViewModel frame: frameModel
     readonly property bool narrow: width <= 860
     property bool sidebarCollapsed: false
+    // The header's "Korvane AI" panel is open (for this frame only; not stored).
+    property bool insightsOpen: false
 
     color: Theme.background
 
@@ -116,7 +119,9 @@ Rectangle {
             frame: frameModel
             session: consoleFrame.session
             narrow: consoleFrame.narrow
+            insightsOpen: consoleFrame.insightsOpen
             onNavigationMenuRequested: drawer.open()
+            onInsightsToggled: consoleFrame.insightsOpen = !consoleFrame.insightsOpen
         }
 
         FrameBanners {
@@ -149,7 +154,9 @@ Rectangle {
                     logs: { url: "qrc:/KorvaneTeam/Security/LogsSection.qml", takes: ["api", "store", "context", "capabilities"] },
                     policies: { url: "qrc:/KorvaneTeam/Policies/PoliciesSection.qml", takes: ["api", "store", "access", "capabilities"] },
                     settings: { url: "qrc:/KorvaneTeam/Policies/SettingsSection.qml", takes: ["api", "store", "access", "capabilities"] },
-                    korvanedns: { url: "qrc:/KorvaneTeam/DnsFilter/KorvaneDnsSection.qml", takes: ["api", "store", "context", "capabilities"] }
+                    korvanedns: { url: "qrc:/KorvaneTeam/DnsFilter/KorvaneDnsSection.qml", takes: ["api", "store", "context", "capabilities"] },
+                    analytics: { url: "qrc:/KorvaneTeam/Analytics/AnalyticsSection.qml", takes: ["api", "store", "role"] },
+                    dashboard: { url: "qrc:/KorvaneTeam/Analytics/DashboardSection.qml", takes: ["api", "store", "searchText"] }
                 })
 
                 // What a page may take: fixed services, and live values re-read through their getters.
@@ -226,6 +233,19 @@ Rectangle {
                 function onOpenStreamRequested(vmId: string, vmName: string, employee: string) {
                     frameModel.openStream(vmId, vmName, employee);
                 }
+            }
+
+            // The "Korvane AI" insights beside the section; it follows the store only while open.
+            InsightsPanel {
+                objectName: "insightsPanel"
+                visible: consoleFrame.insightsOpen && frameModel.store !== null
+                anchors.top: parent.top
+                anchors.bottom: parent.bottom
+                anchors.right: parent.right
+                width: Math.min(parent.width, 380)
+                z: 3
+                store: frameModel.store
+                onCloseRequested: consoleFrame.insightsOpen = false
             }
 
             BreakNotices {

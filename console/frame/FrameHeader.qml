@@ -3,6 +3,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import KorvaneTeam.Ui
 import KorvaneTeam.Frame
+import KorvaneTeam.Analytics
 
 // The title, the search, the fleet pill, the posture chip and the header's buttons.
 Rectangle {
@@ -11,8 +12,11 @@ Rectangle {
     required property FrameViewModel frame
     required property ConsoleSession session
     property bool narrow: false
+    // The frame's insights panel is open.
+    property bool insightsOpen: false
 
     signal navigationMenuRequested()
+    signal insightsToggled()
 
     implicitHeight: 64
     color: Theme.surface
@@ -95,16 +99,25 @@ Rectangle {
             onClicked: Theme.toggle()
         }
 
-        IconButton {
+        NotificationsBell {
             id: bell
-            iconName: "notifications"
-            label: qsTr("Notifications")
+            objectName: "notificationsBell"
+            visible: header.frame.store !== null
+            store: header.frame.store
+            lockedOut: header.frame.lockedOut
+            maintenance: header.frame.maintenance
+            pendingInstalls: header.frame.pendingInstalls
+            pendingFileTransfers: header.frame.pendingFileTransfers
         }
 
         Button {
-            flat: true
+            objectName: "insightsButton"
+            flat: !header.insightsOpen
+            highlighted: header.insightsOpen
             text: qsTr("Korvane AI")
             visible: !header.narrow
+            Accessible.name: header.insightsOpen ? qsTr("Close Korvane AI insights") : qsTr("Open Korvane AI insights")
+            onClicked: header.insightsToggled()
             leftPadding: 36
             Icon {
                 anchors.left: parent.left
@@ -112,7 +125,7 @@ Rectangle {
                 anchors.verticalCenter: parent.verticalCenter
                 name: "assistant"
                 size: 18
-                color: Theme.accent
+                color: header.insightsOpen ? Theme.accentText : Theme.accent
             }
         }
 

@@ -78,6 +78,12 @@ QString WorkstationPickerModel::labelFor(const workstations::WorkstationRecord &
         }
         label += pattern.at(i);
     }
+    // An empty value leaves no dangling separator: a workstation without an employee reads as its name.
+    static const QString separator = QStringLiteral(" · ");
+    if (label.startsWith(separator))
+        label.remove(0, separator.size());
+    if (label.endsWith(separator))
+        label.chop(separator.size());
     return label;
 }
 

@@ -35,6 +35,7 @@ Q_IMPORT_QML_PLUGIN(KorvaneTeam_WorkstationsPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_MediaPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_PoliciesPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_DnsFilterPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_AnalyticsPlugin)
 
 using namespace korvane;
 

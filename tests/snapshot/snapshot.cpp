@@ -588,6 +588,26 @@ bool takeStep(Scene &scene, const QString &step)
         server.media().intakePaused = true;
         return true;
     }
+    if (step == QLatin1String("bell") || step == QLatin1String("assistant")) {
+        // The header's bell panel, or the frame's "Korvane AI" panel, once the estate and the polled lists
+        // are in.
+        auto *frame = window->findChild<FrameViewModel *>();
+        waitFor([frame] {
+            return frame && frame->store() && frame->store()->loaded() && !frame->pendingFileTransfers().isEmpty();
+        });
+        const bool bell = step == QLatin1String("bell");
+        QObject *button = nullptr;
+        const QString name = bell ? QStringLiteral("notificationsBell") : QStringLiteral("insightsButton");
+        waitFor([&] { return (button = window->findChild<QObject *>(name)) != nullptr; });
+        if (!button)
+            return false;
+        QMetaObject::invokeMethod(button, "clicked");
+        QTest::qWait(800);
+        if (bell)
+            return button->property("panelOpen").toBool();
+        auto *panel = window->findChild<QQuickItem *>(QStringLiteral("insightsPanel"));
+        return panel && panel->isVisible();
+    }
     if (step == QLatin1String("drawer")) {
         QObject *drawer = nullptr;
         waitFor([&] { return (drawer = window->findChild<QObject *>(QStringLiteral("navigationDrawer"))) != nullptr; });
@@ -616,9 +636,11 @@ bool takeStep(Scene &scene, const QString &step)
         fill(accounts.administrator.email, QStringLiteral("not the password"));
         signIn->submit();
         waitFor([signIn] { return !signIn->errorText().isEmpty(); });
-    } else if (step == QLatin1String("signedin") || step == QLatin1String("signedin-admin")) {
-        const demo::SeededLogin &login =
-            step == QLatin1String("signedin") ? accounts.superAdministrator : accounts.administrator;
+    } else if (step == QLatin1String("signedin") || step == QLatin1String("signedin-admin") ||
+               step == QLatin1String("monitor")) {
+        const demo::SeededLogin &login = step == QLatin1String("signedin-admin") ? accounts.administrator
+                                         : step == QLatin1String("monitor")      ? accounts.monitor
+                                                                                 : accounts.superAdministrator;
         fill(login.email, login.password);
         signIn->submit();
         waitFor([window] { return !window->findChild<auth::SignInViewModel *>(); });
