@@ -64,6 +64,8 @@ public:
     /// Starts the portal's polling (the first unread read goes out at once).
     Q_INVOKABLE void start();
 
+    /// Reads the unread count now; skipped while hidden, on Messages, after a 404 or with a read out.
+    void pollUnread();
     /// For tests: the moment the bell's break item is computed at.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
@@ -79,7 +81,6 @@ Q_SIGNALS:
     void focusRequested(const QString &field);
 
 private:
-    void pollUnread();
     QCoro::Task<> runPollUnread();
     void updateTimers();
     void recompute();

@@ -131,6 +131,14 @@ void Conversation::setError(QString error)
     Q_EMIT errorChanged();
 }
 
+void Conversation::setSendError(QString error)
+{
+    if (m_sendError == error)
+        return;
+    m_sendError = std::move(error);
+    Q_EMIT errorChanged();
+}
+
 void Conversation::setFileNotice(QString notice)
 {
     if (m_fileNotice == notice)
@@ -152,6 +160,7 @@ void Conversation::reload()
     m_loaded = false;
     m_reading = false;
     setError({});
+    setSendError({});
     updatePolling();
     if (!m_channel || m_channel->conversationId().isEmpty()) {
         m_loading = false;
@@ -214,6 +223,7 @@ QCoro::Task<> Conversation::runSend(QString text, QString path)
     QPointer<MessagingChannel> channel = m_channel;
     const QString fallback = channel->sendFallback();
     m_sending = true;
+    setSendError({});
     Q_EMIT sendingChanged();
     const int total = qMax(1, m_files->rowCount());
     bool ok = true;
@@ -223,7 +233,7 @@ QCoro::Task<> Conversation::runSend(QString text, QString path)
         if (m_files->rowCount() > 0)
             file = m_files->files().first();
         const QString body = i == 0 ? text : QString();
-        auto progress = [this, self, i, total](qint64 done, qint64 all) {
+        MessagingChannel::Progress progress = [this, self, i, total](qint64 done, qint64 all) {
             if (!self)
                 return;
             const int percent = all > 0 ? int(done * 100 / all) : 0;
@@ -231,12 +241,13 @@ QCoro::Task<> Conversation::runSend(QString text, QString path)
             Q_EMIT sendingChanged();
         };
         progress(0, 0);
-        const ApiResponse response = co_await channel->post(
-            path, [body, file] { return formFor(body, file ? &*file : nullptr); }, progress);
+        // Built before the co_await: g++ 12 mishandles temporaries inside co_await expressions.
+        MessagingChannel::PartsFactory parts = [body, file] { return formFor(body, file ? &*file : nullptr); };
+        const ApiResponse response = co_await channel->post(path, parts, progress);
         if (!self)
             co_return;
         if (!response.ok()) {
-            setError(response.reached() ? readErrorMessage(response, fallback) : fallback);
+            setSendError(response.reached() ? readErrorMessage(response, fallback) : fallback);
             ok = false;
             break;
         }
@@ -248,8 +259,6 @@ QCoro::Task<> Conversation::runSend(QString text, QString path)
     m_sending = false;
     m_progress.clear();
     Q_EMIT sendingChanged();
-    if (ok)
-        setError({});
     // Read again after a failure too: what did go out shows, and the composer holds only the rest.
     if (channel == m_channel)
         refresh();
@@ -428,18 +437,18 @@ QCoro::Task<> Conversation::runDownload(QString messageId)
         co_return;
     }
     m_downloadProgress = 0;
-    const ApiResponse response = co_await channel->get(
-        channel->attachmentPath(messageId),
-        [this, self](qint64 done, qint64 total) {
-            if (self && total > 0) {
-                m_downloadProgress = double(done) / double(total);
-                Q_EMIT downloadsChanged();
-            }
-        },
-        [saver](const QByteArray &chunk) {
-            QString ignored;
-            return saver->write(chunk, &ignored);
-        });
+    MessagingChannel::Progress progress = [this, self](qint64 done, qint64 total) {
+        if (self && total > 0) {
+            m_downloadProgress = double(done) / double(total);
+            Q_EMIT downloadsChanged();
+        }
+    };
+    MessagingChannel::Sink sink = [saver](const QByteArray &chunk) {
+        QString ignored;
+        return saver->write(chunk, &ignored);
+    };
+    const QString attachment = channel->attachmentPath(messageId);
+    const ApiResponse response = co_await channel->get(attachment, progress, sink);
     if (!self) {
         saver->cancel();
         co_return;

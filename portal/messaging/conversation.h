@@ -52,7 +52,8 @@ public:
     void setActive(bool active);
     bool loading() const { return m_loading; }
     bool loaded() const { return m_loaded; }
-    QString errorText() const { return m_error; }
+    /// A failed send's message stays until the next send; a failed read's until the next good read.
+    QString errorText() const { return m_sendError.isEmpty() ? m_error : m_sendError; }
     bool sending() const { return m_sending; }
     QString progressText() const { return m_progress; }
     QString fileNotice() const { return m_fileNotice; }
@@ -108,6 +109,7 @@ private:
     QCoro::Task<> runDeleteMessage(QString messageId);
     QCoro::Task<> runDeleteConversation();
     void setError(QString error);
+    void setSendError(QString error);
     void setFileNotice(QString notice);
     void setDownload(const QString &messageId, const QString &state);
     void updatePolling();
@@ -123,6 +125,7 @@ private:
     bool m_reading = false;
     int m_generation = 0;
     QString m_error;
+    QString m_sendError;
     bool m_sending = false;
     QString m_progress;
     QString m_fileNotice;
