@@ -1,79 +1,42 @@
 #pragma once
-// Interim copy of the shared reader's interface until it lands on main; replaced by the real one.
+
 #include "console/net/apiresponse.h"
-#include "console/net/errorbody.h"
 
 #include <QJsonArray>
-#include <QJsonDocument>
 #include <QJsonObject>
+#include <QString>
 #include <QStringList>
 
 #include <optional>
 
 namespace korvane {
 
-template <typename T> struct JsonRead {
+/// What a reader made of one answer: the value, or the error to show in its place. A reader never
+/// turns an unreadable answer into an empty value: an empty list on screen must mean the server said so.
+template <typename T>
+struct JsonRead {
     std::optional<T> value;
     ApiError error;
+
     bool ok() const { return value.has_value(); }
 };
 
-inline JsonRead<QJsonObject> readObject(const ApiResponse &r, const QString &fallback, const QStringList &required = {})
-{
-    JsonRead<QJsonObject> out;
-    if (!r.ok()) {
-        out.error = ApiError{r.reached() ? readErrorMessage(r, fallback) : fallback, r.status, std::nullopt};
-        return out;
-    }
-    const QJsonDocument d = QJsonDocument::fromJson(r.body);
-    if (!d.isObject()) {
-        out.error = ApiError{fallback, r.status, std::nullopt};
-        return out;
-    }
-    for (const QString &name : required) {
-        const QJsonValue v = d.object().value(name);
-        if (v.isUndefined() || v.isNull()) {
-            out.error = ApiError{fallback, r.status, std::nullopt};
-            return out;
-        }
-    }
-    out.value = d.object();
-    return out;
-}
+/// A 2xx answer whose body is a JSON object holding every member of `required` (present and not null).
+/// A failed call gives the server's message (else `fallback`) with its status and code; an unreadable or
+/// incomplete 2xx body gives `fallback`.
+JsonRead<QJsonObject> readObject(const ApiResponse &response, const QString &fallback,
+                                 const QStringList &required = {});
 
-inline JsonRead<QJsonArray> readArray(const ApiResponse &r, const QString &fallback, const QString &member = {},
-                                      const QStringList &itemRequired = {})
-{
-    JsonRead<QJsonArray> out;
-    if (!r.ok()) {
-        out.error = ApiError{r.reached() ? readErrorMessage(r, fallback) : fallback, r.status, std::nullopt};
-        return out;
-    }
-    const QJsonDocument d = QJsonDocument::fromJson(r.body);
-    QJsonArray a;
-    if (member.isEmpty() && d.isArray())
-        a = d.array();
-    else if (!member.isEmpty() && d.isObject() && d.object().value(member).isArray())
-        a = d.object().value(member).toArray();
-    else {
-        out.error = ApiError{fallback, r.status, std::nullopt};
-        return out;
-    }
-    for (const QJsonValue &item : a) {
-        for (const QString &name : itemRequired) {
-            if (!item.isObject() || item.toObject().value(name).isUndefined() || item.toObject().value(name).isNull()) {
-                out.error = ApiError{fallback, r.status, std::nullopt};
-                return out;
-            }
-        }
-    }
-    out.value = a;
-    return out;
-}
+/// A 2xx answer whose body is a JSON array, or, with `member`, an object whose `member` is an array.
+/// With `itemRequired`, every element must be an object holding those members, else the read fails.
+JsonRead<QJsonArray> readArray(const ApiResponse &response, const QString &fallback,
+                               const QString &member = {}, const QStringList &itemRequired = {});
 
-inline QString boundedText(const QString &text, int max = 1000)
-{
-    return text.size() <= max ? text : text.left(max - 1) + QChar(0x2026);
-}
+/// True when `object` holds every member of `required` with a value other than null.
+bool hasMembers(const QJsonObject &object, const QStringList &required);
+
+/// Server text as the screen shows it: at most `max` characters, cut with an ellipsis. A name of
+/// megabytes would otherwise stall text layout for seconds.
+QString boundedText(const QString &text, int max = 1000);
 
 } // namespace korvane

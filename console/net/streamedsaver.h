@@ -1,52 +1,37 @@
 #pragma once
-// Interim copy of the shared saver's interface until it lands on main; replaced by the real one.
-#include <QSaveFile>
+
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
 
+class QSaveFile;
+
 namespace korvane {
 
+/// Writes a download to the file the user chose, through `QSaveFile`: the file appears (or replaces
+/// the old one) only at `commit()`. A cancelled, failed or abandoned download leaves nothing behind.
 class StreamedSaver {
 public:
-    bool open(QString path, QString *error)
-    {
-        m_file = std::make_unique<QSaveFile>(path);
-        if (m_file->open(QIODevice::WriteOnly))
-            return true;
-        if (error)
-            *error = m_file->errorString();
-        m_file.reset();
-        return false;
-    }
-    bool write(const QByteArray &bytes, QString *error)
-    {
-        if (m_file && m_file->write(bytes) == bytes.size())
-            return true;
-        if (error)
-            *error = m_file ? m_file->errorString() : QStringLiteral("not open");
-        return false;
-    }
-    bool commit(QString *error)
-    {
-        if (m_file && m_file->commit()) {
-            m_file.reset();
-            return true;
-        }
-        if (error)
-            *error = m_file ? m_file->errorString() : QStringLiteral("not open");
-        cancel();
-        return false;
-    }
-    void cancel()
-    {
-        if (m_file)
-            m_file->cancelWriting();
-        m_file.reset();
-    }
+    StreamedSaver();
+    ~StreamedSaver();
+    StreamedSaver(const StreamedSaver &) = delete;
+    StreamedSaver &operator=(const StreamedSaver &) = delete;
+
+    /// Starts a new file at `path`; the error is the system's text.
+    bool open(const QString &path, QString *error);
+    bool write(const QByteArray &bytes, QString *error);
+    /// Makes the file appear; false (with the system's text) when it could not be completed.
+    bool commit(QString *error);
+    /// Drops everything written so far.
+    void cancel();
+
+    bool isOpen() const;
+    qint64 written() const { return m_written; }
 
 private:
     std::unique_ptr<QSaveFile> m_file;
+    qint64 m_written = 0;
 };
 
 } // namespace korvane
