@@ -1,4 +1,6 @@
 #include "demo/demoarea.h"
+#include "demo/messaging/supportmessages.h"
+#include "demo/portal/portalapi.h"
 
 namespace korvane::demo {
 
@@ -7,6 +9,10 @@ std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
     std::vector<std::unique_ptr<DemoArea>> areas;
     // One line per area: areas.push_back(std::make_unique<SomeArea>(context));
     (void)context;
+    // The employee portal, and support messaging, which knows the portal's signed-in employees.
+    auto portal = std::make_unique<PortalApi>(context);
+    areas.push_back(std::make_unique<SupportMessages>(context, portal->sessions()));
+    areas.push_back(std::move(portal));
     return areas;
 }
 

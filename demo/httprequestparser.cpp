@@ -6,7 +6,8 @@ namespace korvane::demo {
 
 namespace {
 constexpr qsizetype MaxHeadBytes = 64 * 1024;
-constexpr qsizetype MaxBodyBytes = 4 * 1024 * 1024;
+// Support messages carry files of up to 25 MB in a multipart body.
+constexpr qsizetype MaxBodyBytes = 32 * 1024 * 1024;
 
 bool isToken(const QByteArray &text)
 {

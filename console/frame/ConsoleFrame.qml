@@ -140,7 +140,8 @@ Rectangle {
                     vms: { url: "qrc:/KorvaneTeam/Workstations/VirtualMachinesSection.qml", takes: ["store", "searchText", "role", "lockedOutIds", "maintenanceIds"] },
                     live: { url: "qrc:/KorvaneTeam/Live/LiveMonitoringSection.qml", takes: ["api", "store", "context"] },
                     screenshots: { url: "qrc:/KorvaneTeam/Media/ScreenshotsSection.qml", takes: ["api", "store", "context", "searchText"] },
-                    recordings: { url: "qrc:/KorvaneTeam/Media/RecordingsSection.qml", takes: ["api", "store", "context", "searchText"] }
+                    recordings: { url: "qrc:/KorvaneTeam/Media/RecordingsSection.qml", takes: ["api", "store", "context", "searchText"] },
+                    messages: { url: "qrc:/KorvaneTeam/Portal/messaging/AdminMessagesSection.qml", takes: ["api", "context", "capabilities"] }
                 })
 
                 // What a page may take: fixed services, and live values re-read through their getters.
