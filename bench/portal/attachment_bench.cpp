@@ -4,7 +4,7 @@
 //   - the peak memory the portal adds while sending and saving, against the file (goal: under 2x).
 // The demo server runs as a child process so this process's memory is the client's alone.
 //
-//   attachment_bench [--mib M] [--rounds N]      (default 20 MiB, 3 rounds; medians are printed)
+//   attachment_bench [--mib M] [--rounds N] [--from-memory]   (default 20 MiB, 3 rounds; medians)
 #include "console/core/bridge.h"
 #include "console/core/windowcontext.h"
 #include "console/net/apiclient.h"
@@ -109,6 +109,8 @@ int main(int argc, char **argv)
     };
     const int mib = option(QStringLiteral("--mib"), 20);
     const int rounds = option(QStringLiteral("--rounds"), 3);
+    // --from-memory: the file is handed over as bytes (the open dialog's way) instead of being dropped.
+    const bool fromMemory = args.contains(QStringLiteral("--from-memory"));
 
     QProcess server;
     server.setProcessChannelMode(QProcess::ForwardedErrorChannel);
@@ -194,7 +196,13 @@ int main(int argc, char **argv)
         QSignalSpy finished(&conversation, &messaging::Conversation::sendFinished);
         QElapsedTimer clock;
         clock.start();
-        conversation.addDroppedFiles({QUrl::fromLocalFile(source)});
+        if (fromMemory) {
+            QFile file(source);
+            file.open(QIODevice::ReadOnly);
+            conversation.addBytes(QStringLiteral("upload.bin"), file.readAll());
+        } else {
+            conversation.addDroppedFiles({QUrl::fromLocalFile(source)});
+        }
         conversation.send(QString());
         if (!spinUntil([&] { return finished.count() > 0; }) || !finished.first().at(0).toBool()) {
             std::fprintf(stderr, "send failed: %s\n", qPrintable(conversation.errorText()));
