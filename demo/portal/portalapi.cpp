@@ -70,10 +70,6 @@ void PortalApi::seedAccounts(const DemoSettings &settings)
     add("emp-2", "Jonas Becker", "new.starter@korvaneteam.example", "Active", true);
     add("emp-3", "", "unnamed@korvaneteam.example", "Active", false);
     add("emp-4", "Ravi Menon", "pending@korvaneteam.example", "PendingApproval", false);
-    if (Employee *seeded = m_organisation.employeeById(QStringLiteral("emp-1"))) {
-        seeded->audioConsentUtc = QDateTime::currentDateTimeUtc().addDays(-20);
-        seeded->remoteControlConsentUtc = QDateTime::currentDateTimeUtc().addDays(-20);
-    }
 }
 
 void PortalApi::addRoutes(Router &router)
@@ -101,13 +97,6 @@ void PortalApi::addRoutes(Router &router)
 void PortalApi::setAgents(Agents agents)
 {
     m_agents = std::move(agents);
-    if (!m_agents.consentsChanged)
-        return;
-    for (const Employee &e : m_organisation.employees()) {
-        if (const Workstation *w = workstationOf(e))
-            m_agents.consentsChanged(w->id, e.audioConsentUtc.isValid(), e.remoteControlConsentUtc.isValid(),
-                                     e.microphoneConsentUtc.isValid());
-    }
 }
 
 QString PortalApi::issueResetToken(const QString &email, int lifetimeSeconds)

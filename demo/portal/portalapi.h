@@ -30,7 +30,7 @@ public:
     explicit PortalApi(DemoContext &context);
 
     void addRoutes(Router &router) override;
-    // Also tells the viewing side the consents the seeded accounts start with.
+    // The workstations' seeded consents stay until the employee changes one; then all three follow.
     void setAgents(Agents agents);
     EmployeeSessions &sessions() { return m_sessions; }
 

@@ -435,11 +435,13 @@ private Q_SLOTS:
         QVERIFY(lena.signIn(employeeEmail(), employeePassword()));
         const QString vmId = workstationOf(QStringLiteral("emp-1"));
         auto &viewing = demo->server->viewing();
-        QVERIFY(viewing.consentsOf(*demo->server->estate().find(vmId)).remoteControl);
-
         ProfileEditor editor;
         editor.setPortal(&lena.portal);
+        editor.setConsent(QStringLiteral("remote-control"), true);
+        QTRY_VERIFY(editor.consentBusy().isEmpty());
         QVERIFY(!lena.portal.profile().value("remoteControlConsentGrantedUtc").isNull());
+        QVERIFY(viewing.consentsOf(*demo->server->estate().find(vmId)).remoteControl);
+
         editor.setConsent(QStringLiteral("remote-control"), false);
         QTRY_VERIFY(editor.consentBusy().isEmpty());
         QVERIFY(editor.consentErrors().isEmpty());
