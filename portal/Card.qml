@@ -14,6 +14,10 @@ Pane {
     default property alias content: body.data
 
     Layout.fillWidth: true
+    // Fixed implicit width and an explicit content height: the width comes from the layout, and the
+    // wrapped texts inside never feed back into it (which made layouts polish in a loop).
+    implicitWidth: 320
+    contentHeight: column.implicitHeight
     padding: 20
     background: Rectangle {
         radius: 14
@@ -22,7 +26,8 @@ Pane {
     }
 
     ColumnLayout {
-        width: parent.width
+        id: column
+        width: card.availableWidth
         spacing: 12
 
         RowLayout {

@@ -47,27 +47,12 @@ PortalSection {
             Layout.preferredHeight: Math.max(420, section.flick.height - 260)
             conversation: conversation
 
-            emptyState: ColumnLayout {
-                width: conversationView.width
-                spacing: 4
-                Label {
-                    text: qsTr("No messages yet")
-                    color: Theme.text
-                    font.weight: Font.DemiBold
-                }
-                Label {
-                    text: qsTr("Start the conversation and an administrator will reply here.")
-                    color: Theme.textMuted
-                }
-                Label {
-                    text: qsTr("Need help? Our team is here for you.")
-                    color: Theme.textMuted
-                }
-                Label {
-                    text: qsTr("Share a message, attach files or drop an emoji.")
-                    color: Theme.textMuted
-                }
-            }
+            emptyLines: [
+                qsTr("No messages yet"),
+                qsTr("Start the conversation and an administrator will reply here."),
+                qsTr("Need help? Our team is here for you."),
+                qsTr("Share a message, attach files or drop an emoji.")
+            ]
         }
     }
 }

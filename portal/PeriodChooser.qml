@@ -7,6 +7,7 @@ ComboBox {
 
     property int days: 7
 
+    implicitContentWidthPolicy: ComboBox.WidestText
     textRole: "text"
     valueRole: "days"
     model: [

@@ -12,8 +12,8 @@ ToolButton {
 
     required property PortalFrameModel frame
 
-    text: "🔔"
-    font.pixelSize: 18
+    text: qsTr("Status")
+    rightPadding: 22
     Accessible.name: frame.bellLabel
     ToolTip.text: frame.bellLabel
     ToolTip.visible: hovered

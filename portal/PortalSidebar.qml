@@ -71,7 +71,8 @@ Rectangle {
                 objectName: "nav_" + modelData.id
                 Layout.fillWidth: true
                 highlighted: current
-                text: modelData.label
+                // "&" would mark a shortcut letter in a control's text.
+                text: modelData.label.replace("&", "&&")
                 Accessible.name: modelData.label
                 onClicked: {
                     sidebar.frame.go(modelData.id, "");

@@ -82,6 +82,8 @@ Rectangle {
             // Conversations.
             ColumnLayout {
                 Layout.preferredWidth: 300
+                Layout.maximumWidth: 300
+                Layout.fillWidth: false
                 Layout.fillHeight: true
                 spacing: 8
                 TextField {
@@ -235,10 +237,6 @@ Rectangle {
                         canDelete: section.canDelete
                         composer.placeholder: qsTr("Type a reply…  (Enter to send, Shift+Enter for a new line, or paste an image)")
                         composer.canSend: inbox.currentId !== ""
-                        emptyState: Label {
-                            text: qsTr("No messages in this thread.")
-                            color: Theme.textMuted
-                        }
                         onDeleteRequested: (messageId) => {
                             deleteMessageDialog.messageId = messageId;
                             deleteMessageDialog.open();

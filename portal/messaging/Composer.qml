@@ -17,6 +17,7 @@ Pane {
     readonly property alias textArea: box
 
     padding: 10
+    contentHeight: column.implicitHeight
     background: Rectangle {
         radius: 12
         color: Theme.surface
@@ -35,7 +36,8 @@ Pane {
     }
 
     ColumnLayout {
-        width: parent.width
+        id: column
+        width: composer.availableWidth
         spacing: 8
 
         Repeater {
@@ -48,7 +50,7 @@ Pane {
                 Layout.fillWidth: true
                 Label {
                     Layout.fillWidth: true
-                    text: "📎 " + chosen.name + (chosen.sizeText !== "" ? " · " + chosen.sizeText : "")
+                    text: chosen.name + (chosen.sizeText !== "" ? " · " + chosen.sizeText : "")
                     textFormat: Text.PlainText
                     color: Theme.text
                     elide: Text.ElideMiddle
@@ -108,7 +110,7 @@ Pane {
             Layout.fillWidth: true
             ToolButton {
                 objectName: "attachFiles"
-                text: "📎"
+                text: qsTr("Attach")
                 enabled: !composer.conversation.sending
                 Accessible.name: qsTr("Attach files")
                 ToolTip.text: qsTr("Attach files")
@@ -117,7 +119,7 @@ Pane {
             }
             ToolButton {
                 id: emojiButton
-                text: "😊"
+                text: qsTr("Emoji")
                 Accessible.name: qsTr("Insert emoji")
                 ToolTip.text: qsTr("Insert emoji")
                 ToolTip.visible: hovered

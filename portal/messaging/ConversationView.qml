@@ -14,9 +14,9 @@ ColumnLayout {
     required property Conversation conversation
     property string employeeName: ""
     property bool canDelete: false
-    property string emptyText: qsTr("No messages in this thread.")
     property alias composer: composer
-    property alias emptyState: emptyHolder.data
+    // What an empty conversation shows; the first line is the heading.
+    property var emptyLines: [qsTr("No messages in this thread.")]
 
     signal deleteRequested(string messageId)
 
@@ -33,11 +33,23 @@ ColumnLayout {
         color: Theme.textMuted
     }
 
-    Item {
-        id: emptyHolder
+    ColumnLayout {
+        objectName: "emptyConversation"
         Layout.fillWidth: true
-        implicitHeight: childrenRect.height
         visible: view.conversation.loaded && view.conversation.messages.count === 0
+        spacing: 4
+        Repeater {
+            model: view.emptyLines
+            delegate: Label {
+                required property string modelData
+                required property int index
+                Layout.fillWidth: true
+                text: modelData
+                color: index === 0 ? Theme.text : Theme.textMuted
+                font.weight: index === 0 ? Font.DemiBold : Font.Normal
+                wrapMode: Text.Wrap
+            }
+        }
     }
 
     ListView {

@@ -83,8 +83,13 @@ void Conversation::setChannel(MessagingChannel *channel)
     m_channel = channel;
     delete m_messages;
     m_messages = channel ? new MessagesModel(channel->administrator(), this) : nullptr;
-    if (auto *admin = qobject_cast<AdminChannel *>(channel))
+    // A channel made in QML may get its client after it was handed over: read once it has one.
+    if (auto *admin = qobject_cast<AdminChannel *>(channel)) {
         connect(admin, &AdminChannel::conversationChanged, this, &Conversation::reload);
+        connect(admin, &AdminChannel::apiChanged, this, &Conversation::reload);
+    }
+    if (auto *employee = qobject_cast<EmployeeChannel *>(channel))
+        connect(employee, &EmployeeChannel::sessionChanged, this, &Conversation::reload);
     Q_EMIT channelChanged();
     reload();
 }

@@ -320,9 +320,9 @@ bool loseLiveStatus(QQuickWindow *window, demo::DemoServer &server, bool untilDo
     return store->liveStatusText() == wanted;
 }
 
-// The employee portal's steps: register, forgotpw (the sign-in screen's other modes), employee (signed
+// The employee portal's steps: register, forgotpw (the sign-in screen's other modes), worker (signed
 // in as the seeded employee), starter (the account with a temporary password), resetlink (a reset link
-// opened), overplan (the employee's break 20 minutes into a 15-minute plan; before employee),
+// opened), overplan (the employee's break 20 minutes into a 15-minute plan; before worker),
 // section=ID (a portal section shown), deletemessage (the administrators' Messages section asking to
 // delete the conversation's second message).
 enum class PortalStep { NotOne, Taken, Failed };
@@ -346,7 +346,7 @@ PortalStep takePortalStep(Scene &scene, const QString &verb, const QString &valu
                                                                                         ? QStringLiteral("register")
                                                                                         : QStringLiteral("forgot"))));
     }
-    if (verb == QLatin1String("employee"))
+    if (verb == QLatin1String("worker"))
         return result(signInAs(scene.accounts->employee.email, scene.accounts->employee.password));
     if (verb == QLatin1String("starter"))
         return result(signInAs(QStringLiteral("new.starter@korvaneteam.example"), scene.accounts->employee.password));
