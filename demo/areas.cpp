@@ -1,5 +1,7 @@
 #include "demo/demoarea.h"
 #include "demo/policies/policiesarea.h"
+#include "demo/messaging/supportmessages.h"
+#include "demo/portal/portalapi.h"
 
 #include "demo/dnsfilter/dnsfilterarea.h"
 #include "demo/administration/administrationarea.h"
@@ -19,6 +21,10 @@ std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
     areas.push_back(std::make_unique<policies::PoliciesArea>(context));
     areas.push_back(std::make_unique<DnsFilterArea>(context));
     areas.push_back(std::make_unique<AnalyticsArea>(context));
+    // The employee portal, and support messaging, which knows the portal's signed-in employees.
+    auto portal = std::make_unique<PortalApi>(context);
+    areas.push_back(std::make_unique<SupportMessages>(context, portal->sessions()));
+    areas.push_back(std::move(portal));
     return areas;
 }
 

@@ -3,6 +3,7 @@
 #include "demo/accessapi.h"
 #include "demo/activity/activitysamples.h"
 #include "demo/audittrail.h"
+#include "demo/portal/portalapi.h"
 #include "demo/authapi.h"
 #include "demo/frameapi.h"
 #include "demo/hubserver.h"
@@ -61,6 +62,19 @@ DemoServer::DemoServer(DemoSettings settings, QObject *parent)
     m_areas = makeAreas(*m_context);
     for (const auto &area : m_areas)
         area->addRoutes(*m_router);
+    // The portal's breaks go through the simulated agents (so the hub announces them) and its consents
+    // reach the next stream ticket.
+    if (auto *portal = area<PortalApi>()) {
+        portal->setAgents({[this](const QString &vmId, int planned) { return m_simulation->startBreak(vmId, planned); },
+                           [this](const QString &vmId) { return m_simulation->endBreak(vmId); },
+                           [this](const QString &vmId, bool audio, bool remoteControl, bool microphone) {
+                               ViewingConsents consents = m_viewing->consentsOf(*m_estate->find(vmId));
+                               consents.audio = audio;
+                               consents.remoteControl = remoteControl;
+                               consents.microphone = microphone;
+                               m_viewing->setConsents(vmId, consents);
+                           }});
+    }
     m_hub->addRoutes(*m_router);
     m_viewing->addRoutes(*m_router);
     m_viewing->addHubMethods(*m_hub);

@@ -6,8 +6,9 @@ namespace korvane::demo {
 
 namespace {
 constexpr qsizetype MaxHeadBytes = 64 * 1024;
-// Room for a 16 MiB list import wrapped in JSON.
-constexpr qsizetype MaxBodyBytes = 20 * 1024 * 1024;
+// Support messages carry files of up to 25 MB in a multipart body; a 16 MiB list import wrapped in JSON
+// fits too.
+constexpr qsizetype MaxBodyBytes = 32 * 1024 * 1024;
 
 bool isToken(const QByteArray &text)
 {

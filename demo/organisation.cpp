@@ -143,12 +143,12 @@ QJsonObject Employee::toJson() const
         {QStringLiteral("jobTitle"), nullable(jobTitle)},
         {QStringLiteral("email"), email},
         {QStringLiteral("phone"), nullable(phone)},
-        {QStringLiteral("avatarUrl"), QJsonValue()},
+        {QStringLiteral("avatarUrl"), nullable(avatarUrl)},
         {QStringLiteral("status"), status},
         {QStringLiteral("mustChangePassword"), mustChangePassword},
-        {QStringLiteral("audioConsentGrantedUtc"), QJsonValue()},
-        {QStringLiteral("remoteControlConsentGrantedUtc"), QJsonValue()},
-        {QStringLiteral("microphoneConsentGrantedUtc"), QJsonValue()},
+        {QStringLiteral("audioConsentGrantedUtc"), timeOrNull(audioConsentUtc)},
+        {QStringLiteral("remoteControlConsentGrantedUtc"), timeOrNull(remoteControlConsentUtc)},
+        {QStringLiteral("microphoneConsentGrantedUtc"), timeOrNull(microphoneConsentUtc)},
     };
 }
 
@@ -207,6 +207,15 @@ Employee *Organisation::employeeByEmail(const QString &email)
 {
     for (Employee &e : m_employees) {
         if (e.email.compare(email.trimmed(), Qt::CaseInsensitive) == 0)
+            return &e;
+    }
+    return nullptr;
+}
+
+Employee *Organisation::employeeById(const QString &id)
+{
+    for (Employee &e : m_employees) {
+        if (e.id == id)
             return &e;
     }
     return nullptr;

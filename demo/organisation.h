@@ -49,9 +49,13 @@ struct Employee {
     QString jobTitle;
     QString email;
     QString phone;
-    QString status = QStringLiteral("Active");
+    QString status = QStringLiteral("Active"); // Active, PendingApproval, Rejected or Disabled
     bool mustChangePassword = false;
     PasswordHash password;
+    QString avatarUrl; // empty: none
+    QDateTime audioConsentUtc;
+    QDateTime remoteControlConsentUtc;
+    QDateTime microphoneConsentUtc;
 
     QJsonObject toJson() const;
 };
@@ -74,6 +78,8 @@ public:
                                     const QString &password, const QString &organizationId);
     Administrator *administratorById(const QString &id);
     Employee *employeeByEmail(const QString &email);
+    Employee *employeeById(const QString &id);
+    QList<Employee> &employees() { return m_employees; }
     const QList<Administrator> &administrators() const { return m_administrators; }
     const QList<SsoConnection> &ssoConnections() const { return m_ssoConnections; }
     const SsoConnection *ssoConnection(const QString &id) const;

@@ -156,7 +156,8 @@ Rectangle {
                     settings: { url: "qrc:/KorvaneTeam/Policies/SettingsSection.qml", takes: ["api", "store", "access", "capabilities"] },
                     korvanedns: { url: "qrc:/KorvaneTeam/DnsFilter/KorvaneDnsSection.qml", takes: ["api", "store", "context", "capabilities"] },
                     analytics: { url: "qrc:/KorvaneTeam/Analytics/AnalyticsSection.qml", takes: ["api", "store", "role"] },
-                    dashboard: { url: "qrc:/KorvaneTeam/Analytics/DashboardSection.qml", takes: ["api", "store", "searchText"] }
+                    dashboard: { url: "qrc:/KorvaneTeam/Analytics/DashboardSection.qml", takes: ["api", "store", "searchText"] },
+                    messages: { url: "qrc:/KorvaneTeam/Portal/messaging/AdminMessagesSection.qml", takes: ["api", "context", "capabilities"] }
                 })
 
                 // What a page may take: fixed services, and live values re-read through their getters.

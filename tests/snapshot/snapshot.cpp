@@ -32,6 +32,8 @@
 #include "demo/demoserver.h"
 #include "demo/media/mediastore.h"
 #include "demo/router.h"
+#include "demo/portal/portalapi.h"
+#include "demo/simulation.h"
 #include "demo/workstations.h"
 #include "console/ui/theme.h"
 #include "shell/archive/archivecommands.h"
@@ -538,6 +540,75 @@ bool dnsStep(QQuickWindow *window, const QString &verb, const QString &value)
     }
     QTest::qWait(1500);
     return ok;
+// The employee portal's steps: register, forgotpw (the sign-in screen's other modes), worker (signed
+// in as the seeded employee), starter (the account with a temporary password), resetlink (a reset link
+// opened), overplan (the employee's break 20 minutes into a 15-minute plan; before worker),
+// section=ID (a portal section shown), deletemessage (the administrators' Messages section asking to
+// delete the conversation's second message).
+enum class PortalStep { NotOne, Taken, Failed };
+PortalStep takePortalStep(Scene &scene, const QString &verb, const QString &value)
+{
+    QQuickWindow *window = scene.window;
+    demo::DemoServer &server = *scene.server;
+    const auto result = [](bool ok) { return ok ? PortalStep::Taken : PortalStep::Failed; };
+    const auto portal = [window] { return findOne(window, "korvane::portal::PortalViewModel"); };
+    const auto signInAs = [&](const QString &email, const QString &password) {
+        QObject *model = portal();
+        if (!model)
+            return false;
+        QMetaObject::invokeMethod(model, "signIn", Q_ARG(QString, email), Q_ARG(QString, password));
+        return waitFor([model] { return model->property("state").toInt() >= 3; }) &&
+               (QTest::qWait(1500), true); // the cards' first answers arrive
+    };
+    if (verb == QLatin1String("register") || verb == QLatin1String("forgotpw")) {
+        QObject *model = portal();
+        return result(model && QMetaObject::invokeMethod(model, "setMode", Q_ARG(QString, verb == QLatin1String("register")
+                                                                                        ? QStringLiteral("register")
+                                                                                        : QStringLiteral("forgot"))));
+    }
+    if (verb == QLatin1String("worker"))
+        return result(signInAs(scene.accounts->employee.email, scene.accounts->employee.password));
+    if (verb == QLatin1String("starter"))
+        return result(signInAs(QStringLiteral("new.starter@korvaneteam.example"), scene.accounts->employee.password));
+    if (verb == QLatin1String("resetlink")) {
+        auto *area = server.area<demo::PortalApi>();
+        const QString token = area ? area->issueResetToken(scene.accounts->employee.email) : QString();
+        scene.location->navigate(QStringLiteral("/employee?reset=") + token);
+        QTest::qWait(500);
+        return result(!token.isEmpty());
+    }
+    if (verb == QLatin1String("overplan")) {
+        for (qsizetype i = 0; i < server.estate().size(); ++i) {
+            const demo::Workstation &w = server.estate().at(i);
+            if (w.employeeAccountId != QLatin1String("emp-1"))
+                continue;
+            server.simulation().endBreak(w.id);
+            return result(server.simulation().startBreak(w.id, 15 * 60, QDateTime::currentDateTimeUtc().addSecs(-20 * 60)));
+        }
+        return PortalStep::Failed;
+    }
+    if (verb == QLatin1String("section")) {
+        QObject *frame = findNamed(window, QStringLiteral("frameModel"));
+        if (!frame)
+            return PortalStep::Failed;
+        QMetaObject::invokeMethod(frame, "go", Q_ARG(QString, value), Q_ARG(QString, QString()));
+        QTest::qWait(1500);
+        return PortalStep::Taken;
+    }
+    if (verb == QLatin1String("deletemessage")) {
+        QObject *conversation = findNamed(window, QStringLiteral("adminConversation"));
+        QObject *messages = conversation ? conversation->property("messages").value<QObject *>() : nullptr;
+        QObject *dialog = findNamed(window, QStringLiteral("deleteMessageDialog"));
+        if (!messages || !dialog || !waitFor([messages] { return messages->property("count").toInt() > 1; }))
+            return PortalStep::Failed;
+        QVariantMap message;
+        QMetaObject::invokeMethod(messages, "get", Q_RETURN_ARG(QVariantMap, message), Q_ARG(int, 1));
+        dialog->setProperty("messageId", message.value(QStringLiteral("messageId")));
+        QMetaObject::invokeMethod(dialog, "open");
+        QTest::qWait(500);
+        return PortalStep::Taken;
+    }
+    return PortalStep::NotOne;
 }
 
 // One step, as a person (or the network) would take it.
@@ -617,6 +688,9 @@ bool takeStep(Scene &scene, const QString &step)
         QTest::qWait(500);
         return drawer->property("opened").toBool();
     }
+
+    if (const auto portal = takePortalStep(scene, verb, value); portal != PortalStep::NotOne)
+        return portal == PortalStep::Taken;
 
     auth::SignInViewModel *signIn = nullptr;
     waitFor([&] { return (signIn = window->findChild<auth::SignInViewModel *>()) != nullptr; });

@@ -1,0 +1,3 @@
+#include "portal/logging.h"
+
+Q_LOGGING_CATEGORY(lcPortal, "korvane.portal")
