@@ -96,6 +96,9 @@ Q_SIGNALS:
 struct StatsReport
 {
     QList<QVariantMap> entries;
+    /// Set when the statistics could not be read; the entries are then empty.
+    QString error;
+    bool ok() const { return error.isEmpty(); }
     QList<QVariantMap> ofType(const QString &type) const;
 };
 
@@ -138,7 +141,11 @@ public:
 Q_SIGNALS:
     // The standard dictionary with sdpMid/usernameFragment filled from the SDP; {} ends the list.
     void iceCandidate(const QJsonObject &candidateInit);
+    // "failed" or "closed" also when the peer went away without ICE noticing: a DTLS close alert,
+    // the data channel closed by the peer, or nothing received for several seconds.
     void connectionStateChanged(const QString &state);
+    // The first video frame was decoded (the connection delivers a picture, not only packets).
+    void firstVideoFrame();
     // Once per remote track's first stream; owned by the connection.
     void remoteStream(korvane::rtc::MediaStream *stream);
 };
