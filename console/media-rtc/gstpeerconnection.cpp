@@ -614,6 +614,7 @@ void linkRemotePad(const SharedPtr &shared, GstPad *pad)
             return;
         }
         GstElement *volume = chain.at(chain.size() - 2);
+        g_object_set(volume, "mute", TRUE, nullptr); // until the view asks for sound
         const bool playbackBlocked = blocked;
         auto volumeRef = std::shared_ptr<GstElement>(GST_ELEMENT(gst_object_ref(volume)),
                                                      [](GstElement *e) { gst_object_unref(e); });

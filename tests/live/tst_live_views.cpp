@@ -5,12 +5,15 @@
 #include "console/live/livemonitoringmodel.h"
 #include "console/ui/theme.h"
 #include "demo/viewing/viewingservice.h"
+#include "demo/simulation.h"
 #include "tests/integration/demofixture.h"
+#include "tests/live/scriptedagent.h"
 
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QPointer>
 #include <QQuickView>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -155,6 +158,54 @@ private Q_SLOTS:
         QTRY_COMPARE(host.shown(QStringLiteral("1–4 of 12")), 1);
         QCOMPARE(host.shown(QStringLiteral("Equal grid")), 0);
         QCOMPARE(host.shown(QStringLiteral("VIEW ONLY")), 4);
+    }
+
+    // Two tiles view while a third workstation on the page disconnects and reconnects: the page
+    // reorders around them, and both keep their tile and their session (no second ticket, no stop).
+    void viewingTilesSurviveAStatusFlip()
+    {
+        Host host;
+        auto script = std::make_shared<test::ScriptedAgent::Script>();
+        host.demo.server->viewing().setPeerFactory(test::ScriptedAgent::factory(script));
+        QVERIFY(host.openSection());
+        QTRY_COMPARE(host.shown(QStringLiteral("Start viewing")), 5);
+        const QStringList page = host.model()->pageIds();
+        const auto tileOf = [&host](const QString &vmId) -> QQuickItem * {
+            for (QQuickItem *item : Host::allItems(host.view.rootObject())) {
+                if (item->property("vmId").toString() == vmId && item->property("viewing").isValid())
+                    return item;
+            }
+            return nullptr;
+        };
+        const QStringList watched{page.at(0), page.at(3)};
+        QList<QPointer<QQuickItem>> tiles;
+        for (const QString &vmId : watched) {
+            tiles << tileOf(vmId);
+            QVERIFY(tiles.last());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("carried no ICE servers")));
+            tiles.last()->setProperty("viewing", true);
+        }
+        const auto sessions = [&host](const QString &vmId) {
+            return host.demo.server->viewing().sessionsOf(vmId).size();
+        };
+        for (const QString &vmId : watched)
+            QTRY_COMPARE(sessions(vmId), 1);
+        QTRY_COMPARE(script->made, 2);
+
+        const QString flipped = page.at(1);
+        QVERIFY(host.demo.server->simulation().changeStatus(flipped, QStringLiteral("Offline")));
+        QTRY_VERIFY(!host.model()->pageIds().contains(flipped));
+        QVERIFY(host.demo.server->simulation().changeStatus(flipped, QStringLiteral("Online")));
+        QTRY_VERIFY(host.model()->pageIds().contains(flipped));
+        QTest::qWait(200);
+
+        for (int i = 0; i < watched.size(); ++i) {
+            QVERIFY2(tiles.at(i), "the tile was destroyed");
+            QCOMPARE(tiles.at(i), QPointer<QQuickItem>(tileOf(watched.at(i))));
+            QVERIFY(tiles.at(i)->property("viewing").toBool());
+            QCOMPARE(sessions(watched.at(i)), 1);
+        }
+        QVERIFY(host.demo.server->viewing().stops().isEmpty());
     }
 
     void tabsOpenAndClose()
