@@ -49,6 +49,14 @@ Rectangle {
     Connections {
         target: root.Window.window
         ignoreUnknownSignals: true
+        // Hidden to the tray is hidden for good: the session stops (nobody sees the picture, and the
+        // employee's notice must not stay up), and the window returns to where the stream was opened.
+        function onVisibleChanged() {
+            if (root.Window.window.visible || root.vmId === "")
+                return;
+            streamModel.unload();
+            root.context.location.navigate(root.context.location.path);
+        }
         function onVisibilityChanged() {
             const full = root.Window.window.visibility === Window.FullScreen;
             if (full !== root.fullScreen) {

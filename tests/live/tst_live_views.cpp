@@ -241,6 +241,38 @@ private Q_SLOTS:
         QCOMPARE(host.shown(QStringLiteral("Exit Stream")), 1);
     }
 
+    // Exit Stream stops the session as "Explicit" and returns to the section the stream was opened
+    // from; hiding the window (closed to the tray) stops it as "Closed" and returns there too.
+    void streamWindowLeaves_data()
+    {
+        QTest::addColumn<bool>("hide");
+        QTest::newRow("Exit Stream") << false;
+        QTest::newRow("window hidden") << true;
+    }
+    void streamWindowLeaves()
+    {
+        QFETCH(bool, hide);
+        Host probe; // only for the ids
+        const QString vm = probe.vmId(QStringLiteral("KT-ENG-02"));
+        Host host(QStringLiteral("korvaneteam://app/live?view=stream&vmId=%1&vmName=KT-ENG-02").arg(vm));
+        auto script = std::make_shared<test::ScriptedAgent::Script>();
+        host.demo.server->viewing().setPeerFactory(test::ScriptedAgent::factory(script));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("carried no ICE servers")));
+        QVERIFY(host.load(QStringLiteral("StreamWindowRoot.qml"),
+                          {{"api", QVariant::fromValue(host.api.get())},
+                           {"context", QVariant::fromValue(host.context.get())}}));
+        QTRY_COMPARE(script->made, 1);
+        if (hide)
+            host.view.hide();
+        else
+            QMetaObject::invokeMethod(host.view.rootObject(), "exitStream");
+        QTRY_COMPARE(host.demo.server->viewing().stops().size(), 1);
+        QCOMPARE(host.demo.server->viewing().stops().first().reason,
+                 hide ? QStringLiteral("Closed") : QStringLiteral("Explicit"));
+        QCOMPARE(host.location->path(), QStringLiteral("/live"));
+        QVERIFY(host.location->queryValue(QStringLiteral("view")).isEmpty());
+    }
+
     void streamWindowWithoutWorkstation()
     {
         Host host(QStringLiteral("korvaneteam://app/live?view=stream"));

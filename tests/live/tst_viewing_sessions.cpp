@@ -2,6 +2,7 @@
 #include "console/live/talkcontroller.h"
 #include "console/live/tilestreamdriver.h"
 #include "console/live/viewingapi.h"
+#include "console/live/viewingsessioncontroller.h"
 #include "tests/live/livefixture.h"
 
 #include <QSignalSpy>
@@ -566,6 +567,28 @@ private Q_SLOTS:
         QCoro::waitFor(sampler.tick());
         QCOMPARE(sampler.stats().bitrate, QStringLiteral("1.00 Mbps")); // 250,000 bytes over 2 s
         QCOMPARE(sampler.stats().fps, QStringLiteral("30"));
+    }
+
+    // A ticket that arrives after a newer request, or after the window stopped, belongs to nobody:
+    // its session is stopped as soon as it arrives.
+    void lateTicketsAreStopped()
+    {
+        LiveFixture f;
+        ViewingSessionController controller(f.api.get(), f.vmId(QStringLiteral("KT-ENG-02")));
+        controller.requestTicket(std::nullopt, std::nullopt);
+        controller.requestTicket(std::nullopt, std::nullopt); // the first ticket is now late
+        QTRY_COMPARE(controller.state(), QStringLiteral("authorized"));
+        QTRY_COMPARE(f.stopReasons(), QStringList{stopreason::Closed});
+        QVERIFY(f.demo.server->viewing().stops().first().sessionId != controller.sessionId());
+
+        // Exit while a new ticket is on its way: the shown session and the arriving one both stop.
+        controller.requestTicket(std::nullopt, std::nullopt);
+        QCoro::waitFor(controller.stop(stopreason::Explicit));
+        QTRY_COMPARE(f.stopReasons(),
+                     (QStringList{stopreason::Closed, stopreason::Explicit, stopreason::Explicit}));
+        QCOMPARE(f.demo.server->viewing().stops().size(), 3);
+        QTest::qWait(200);
+        QCOMPARE(controller.state(), QStringLiteral("requesting")); // the late ticket was not taken
     }
 
     void serverEndedTileReturnsToStart()
