@@ -4,6 +4,7 @@
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
 #include <gst/rtp/gstrtpbuffer.h>
+#include <gst/rtp/gstrtphdrext.h>
 #include <gst/sdp/sdp.h>
 #include <gst/video/video.h>
 #include <gst/webrtc/webrtc.h>
@@ -18,6 +19,7 @@
 #include "console/media-rtc/peerconnection.h"
 #include "console/media-rtc/pendingresult.h"
 #include "console/media-rtc/remotestream.h"
+#include "console/media-rtc/sdpsenttrack.h"
 #include "console/media-rtc/sdpretransmission.h"
 #include "console/media-rtc/videoframepool.h"
 
@@ -28,7 +30,9 @@
 #include <QMutex>
 #include <QNetworkInterface>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QUuid>
 #include <QThreadPool>
 #include <QTimer>
 #include <QUrl>
@@ -60,6 +64,28 @@ const char *const videoCodecPreferences =
 const char *const audioCodecPreferences =
     "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2";
 
+// Offered on every media section: the MID header extension, which a browser-grade peer uses to place
+// incoming packets in their section, and transport-wide congestion control, whose feedback (sent by
+// rtpbin once it is negotiated) lets such a sender raise its bit rate beyond its start estimate.
+constexpr int midExtensionId = 1;
+constexpr int twccExtensionId = 3;
+const char *const midExtensionUri = "urn:ietf:params:rtp-hdrext:sdes:mid";
+const char *const twccExtensionUri = "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
+
+GstCaps *codecPreferences(const char *codecs)
+{
+    GstCaps *caps = gst_caps_from_string(codecs);
+    caps = gst_caps_make_writable(caps);
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+        GstStructure *structure = gst_caps_get_structure(caps, i);
+        gst_structure_set(structure, QStringLiteral("extmap-%1").arg(midExtensionId).toUtf8().constData(),
+                          G_TYPE_STRING, midExtensionUri,
+                          QStringLiteral("extmap-%1").arg(twccExtensionId).toUtf8().constData(), G_TYPE_STRING,
+                          twccExtensionUri, "rtcp-fb-transport-cc", G_TYPE_BOOLEAN, TRUE, nullptr);
+    }
+    return caps;
+}
+
 class GstPeerConnection;
 
 // What GStreamer threads may reach: a closed flag, the elements (with references of their own, so a
@@ -80,11 +106,16 @@ struct Shared
     QHash<quint32, int> payloadTypeOfSsrc;
     // When the last packet of any kind arrived from the peer (monotonic ms); 0 before the first.
     std::atomic<qint64> lastInboundMs = 0;
+    // The sent audio's section and its MID header extension (under jitterBuffersMutex).
+    QString sentAudioMid;
+    GstRTPHeaderExtension *midExtension = nullptr;
 
     ~Shared()
     {
         for (GstElement *buffer : std::as_const(jitterBuffers))
             gst_object_unref(buffer);
+        if (midExtension)
+            gst_object_unref(midExtension);
         if (webrtc)
             gst_object_unref(webrtc);
         if (pipeline)
@@ -477,6 +508,7 @@ private:
     // Once the peer is known to be gone, webrtcbin's own (late or stale) states no longer count.
     bool m_peerGone = false;
     QTimer m_liveness;
+    SentTrack m_sentTrack; // ssrc 0: nothing is sent
 };
 
 // A live peer sends something every few seconds: media, RTCP reports (at most about 6 s apart for a
@@ -835,7 +867,7 @@ RtpSender *GstPeerConnection::addTransceiver(MediaKind kind, TransceiverDirectio
     GstElement *webrtc = m_shared->webrtc;
     const bool video = kind == MediaKind::Video;
     if (video || direction == TransceiverDirection::RecvOnly) {
-        GstCaps *caps = gst_caps_from_string(video ? videoCodecPreferences : audioCodecPreferences);
+        GstCaps *caps = codecPreferences(video ? videoCodecPreferences : audioCodecPreferences);
         GstWebRTCRTPTransceiver *transceiver = nullptr;
         g_signal_emit_by_name(webrtc, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
                               &transceiver);
@@ -865,8 +897,42 @@ RtpSender *GstPeerConnection::addTransceiver(MediaKind kind, TransceiverDirectio
                                             .constData());
     g_object_set(source, "caps", raw, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, nullptr);
     gst_caps_unref(raw);
-    g_object_set(payloader, "pt", guint(opusPayload), nullptr);
-    GstCaps *rtp = gst_caps_from_string(audioCodecPreferences);
+    // A fixed SSRC, announced in the offer with the track's msid (see withSentTrack).
+    m_sentTrack.ssrc = QRandomGenerator::global()->bounded(1u, 0xffffffffu);
+    m_sentTrack.streamId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_sentTrack.trackId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_sentTrack.cname = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (GstElement *rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin")) {
+        GstStructure *sdes = nullptr;
+        g_object_get(rtpbin, "sdes", &sdes, nullptr);
+        if (sdes && gst_structure_get_string(sdes, "cname"))
+            m_sentTrack.cname = QString::fromUtf8(gst_structure_get_string(sdes, "cname"));
+        if (sdes)
+            gst_structure_free(sdes);
+        gst_object_unref(rtpbin);
+    }
+    g_object_set(payloader, "pt", guint(opusPayload), "ssrc", guint(m_sentTrack.ssrc), nullptr);
+    // The payloader writes the header extensions the section negotiated; the MID one needs its mid,
+    // known once the local description is set.
+    g_signal_connect_data(
+        payloader, "request-extension",
+        G_CALLBACK(+[](GstElement *, guint id, gchar *uri, gpointer data) -> GstRTPHeaderExtension * {
+            if (g_strcmp0(uri, midExtensionUri) != 0)
+                return nullptr;
+            GstRTPHeaderExtension *extension = gst_rtp_header_extension_create_from_uri(uri);
+            if (!extension)
+                return nullptr;
+            gst_rtp_header_extension_set_id(extension, id);
+            const SharedPtr &shared = sharedOf(data);
+            QMutexLocker lock(&shared->jitterBuffersMutex);
+            g_object_set(extension, "mid", shared->sentAudioMid.toUtf8().constData(), nullptr);
+            if (shared->midExtension)
+                gst_object_unref(shared->midExtension);
+            shared->midExtension = GST_RTP_HEADER_EXTENSION(gst_object_ref(extension));
+            return extension;
+        }),
+        sharedData(m_shared), freeSharedClosure, GConnectFlags(0));
+    GstCaps *rtp = codecPreferences(audioCodecPreferences);
     g_object_set(filter, "caps", rtp, nullptr);
     GstBin *bin = GST_BIN(m_shared->pipeline);
     gst_bin_add_many(bin, source, convert, resample, encoder, payloader, filter, nullptr);
@@ -971,7 +1037,10 @@ QCoro::Task<std::optional<SessionDescription>> GstPeerConnection::create(bool of
     }
     if (!offer)
         co_return SessionDescription{QStringLiteral("answer"), outcome.first};
-    co_return SessionDescription{QStringLiteral("offer"), withRetransmissionForEveryVideoCodec(outcome.first)};
+    QString sdp = withRetransmissionForEveryVideoCodec(outcome.first);
+    if (m_sentTrack.ssrc != 0)
+        sdp = withSentTrack(sdp, m_sentTrack);
+    co_return SessionDescription{QStringLiteral("offer"), sdp};
 }
 
 QCoro::Task<QString> GstPeerConnection::setLocalDescription(SessionDescription description)
@@ -1020,6 +1089,17 @@ QCoro::Task<QString> GstPeerConnection::setDescription(bool local, SessionDescri
     gst_webrtc_session_description_free(gstDescription);
     const SharedPtr shared = m_shared;
     const QString failure = co_await result;
+    if (local && failure.isEmpty() && !shared->closed) {
+        for (const MediaSection &section : mediaSections(description.sdp)) {
+            if (section.kind != QLatin1String("audio"))
+                continue;
+            QMutexLocker lock(&shared->jitterBuffersMutex);
+            shared->sentAudioMid = section.mid;
+            if (shared->midExtension)
+                g_object_set(shared->midExtension, "mid", section.mid.toUtf8().constData(), nullptr);
+            break;
+        }
+    }
     co_return shared->closed ? QStringLiteral("The connection is closed") : failure;
 }
 

@@ -2,6 +2,7 @@
 #include "console/media-rtc/iceservers.h"
 #include "console/media-rtc/inboundstats.h"
 #include "console/media-rtc/sdpretransmission.h"
+#include "console/media-rtc/sdpsenttrack.h"
 
 #include <QRegularExpression>
 
@@ -250,6 +251,34 @@ private Q_SLOTS:
             QVERIFY(!entry.contains("kind"));
             QVERIFY(!entry.contains("codecId"));
         }
+    }
+
+    // The sent track is announced in the sending audio section only, once, with its SSRC and msid.
+    void announcesTheSentTrack()
+    {
+        const QString offer = QStringLiteral("v=0\r\n"
+                                             "m=video 9 UDP/TLS/RTP/SAVPF 96\r\n"
+                                             "a=mid:video0\r\n"
+                                             "a=recvonly\r\n"
+                                             "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
+                                             "a=mid:audio1\r\n"
+                                             "a=sendrecv\r\n"
+                                             "a=rtpmap:111 OPUS/48000/2\r\n"
+                                             "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\n"
+                                             "a=mid:application2\r\n");
+        const SentTrack track{QStringLiteral("audio"), 4242, QStringLiteral("cn"), QStringLiteral("s"),
+                              QStringLiteral("t")};
+        const QString completed = withSentTrack(offer, track);
+        QVERIFY(completed.contains(QStringLiteral("a=rtpmap:111 OPUS/48000/2\r\na=msid:s t\r\n"
+                                                  "a=ssrc:4242 cname:cn\r\na=ssrc:4242 msid:s t\r\n"
+                                                  "m=application")));
+        QCOMPARE(completed.count(QStringLiteral("a=ssrc:")), 2);
+        QVERIFY(completed.endsWith(QStringLiteral("a=mid:application2\r\n")));
+        QCOMPARE(withSentTrack(completed, track), completed); // already announced: unchanged
+        // A receive-only audio section sends nothing to announce.
+        QString receiveOnly = offer;
+        receiveOnly.replace(QStringLiteral("a=sendrecv"), QStringLiteral("a=recvonly"));
+        QCOMPARE(withSentTrack(receiveOnly, track), receiveOnly);
     }
 
     void everyVideoCodecGetsRetransmission()
