@@ -106,16 +106,16 @@ struct Shared
     QHash<quint32, int> payloadTypeOfSsrc;
     // When the last packet of any kind arrived from the peer (monotonic ms); 0 before the first.
     std::atomic<qint64> lastInboundMs = 0;
-    // The sent audio's section and its MID header extension (under jitterBuffersMutex).
-    QString sentAudioMid;
-    GstRTPHeaderExtension *midExtension = nullptr;
+    // The sent audio's payloader, which gets the MID header extension once the mid is known.
+    GstElement *audioPayloader = nullptr;
+    bool midExtensionAdded = false;
 
     ~Shared()
     {
         for (GstElement *buffer : std::as_const(jitterBuffers))
             gst_object_unref(buffer);
-        if (midExtension)
-            gst_object_unref(midExtension);
+        if (audioPayloader)
+            gst_object_unref(audioPayloader);
         if (webrtc)
             gst_object_unref(webrtc);
         if (pipeline)
@@ -912,26 +912,11 @@ RtpSender *GstPeerConnection::addTransceiver(MediaKind kind, TransceiverDirectio
         gst_object_unref(rtpbin);
     }
     g_object_set(payloader, "pt", guint(opusPayload), "ssrc", guint(m_sentTrack.ssrc), nullptr);
-    // The payloader writes the header extensions the section negotiated; the MID one needs its mid,
-    // known once the local description is set.
-    g_signal_connect_data(
-        payloader, "request-extension",
-        G_CALLBACK(+[](GstElement *, guint id, gchar *uri, gpointer data) -> GstRTPHeaderExtension * {
-            if (g_strcmp0(uri, midExtensionUri) != 0)
-                return nullptr;
-            GstRTPHeaderExtension *extension = gst_rtp_header_extension_create_from_uri(uri);
-            if (!extension)
-                return nullptr;
-            gst_rtp_header_extension_set_id(extension, id);
-            const SharedPtr &shared = sharedOf(data);
-            QMutexLocker lock(&shared->jitterBuffersMutex);
-            g_object_set(extension, "mid", shared->sentAudioMid.toUtf8().constData(), nullptr);
-            if (shared->midExtension)
-                gst_object_unref(shared->midExtension);
-            shared->midExtension = GST_RTP_HEADER_EXTENSION(gst_object_ref(extension));
-            return extension;
-        }),
-        sharedData(m_shared), freeSharedClosure, GConnectFlags(0));
+    // The payloader writes the MID header extension once the section has its mid (set with the local
+    // description): an extension made earlier would put an empty mid into the caps, and webrtcbin
+    // takes the section's mid from there.
+    g_object_set(payloader, "auto-header-extension", FALSE, nullptr);
+    m_shared->audioPayloader = GST_ELEMENT(gst_object_ref(payloader));
     GstCaps *rtp = codecPreferences(audioCodecPreferences);
     g_object_set(filter, "caps", rtp, nullptr);
     GstBin *bin = GST_BIN(m_shared->pipeline);
@@ -1089,14 +1074,17 @@ QCoro::Task<QString> GstPeerConnection::setDescription(bool local, SessionDescri
     gst_webrtc_session_description_free(gstDescription);
     const SharedPtr shared = m_shared;
     const QString failure = co_await result;
-    if (local && failure.isEmpty() && !shared->closed) {
+    if (local && failure.isEmpty() && !shared->closed && shared->audioPayloader && !shared->midExtensionAdded) {
         for (const MediaSection &section : mediaSections(description.sdp)) {
-            if (section.kind != QLatin1String("audio"))
+            if (section.kind != QLatin1String("audio") || section.mid.isEmpty())
                 continue;
-            QMutexLocker lock(&shared->jitterBuffersMutex);
-            shared->sentAudioMid = section.mid;
-            if (shared->midExtension)
-                g_object_set(shared->midExtension, "mid", section.mid.toUtf8().constData(), nullptr);
+            if (GstRTPHeaderExtension *extension = gst_rtp_header_extension_create_from_uri(midExtensionUri)) {
+                gst_rtp_header_extension_set_id(extension, midExtensionId);
+                g_object_set(extension, "mid", section.mid.toUtf8().constData(), nullptr);
+                g_signal_emit_by_name(shared->audioPayloader, "add-extension", extension);
+                gst_object_unref(extension);
+                shared->midExtensionAdded = true;
+            }
             break;
         }
     }
