@@ -1146,6 +1146,7 @@ void GstPeerConnection::addVideoStats(QList<QVariantMap> &entries)
     ReceivedStreams streams;
     streams.payloads = negotiatedPayloads(m_remoteSdp) + negotiatedPayloads(m_localSdp);
     streams.midOfSsrc = announcedSsrcs(m_remoteSdp);
+    streams.repairSsrcs = repairSsrcs(m_remoteSdp);
     {
         QMutexLocker lock(&m_shared->jitterBuffersMutex);
         streams.payloadTypeOfSsrc = m_shared->payloadTypeOfSsrc;

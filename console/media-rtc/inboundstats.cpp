@@ -23,14 +23,19 @@ const NegotiatedPayload *payloadOf(const QList<NegotiatedPayload> &payloads, int
     return nullptr;
 }
 
+bool isRepair(const NegotiatedPayload &payload)
+{
+    static const QSet<QString> repair{QStringLiteral("rtx"), QStringLiteral("red"), QStringLiteral("ulpfec"),
+                                      QStringLiteral("flexfec-03")};
+    return repair.contains(payload.encodingName.toLower());
+}
+
 // The section's first media codec: what its packets carry when nothing more is known.
 const NegotiatedPayload *firstCodecOf(const QList<NegotiatedPayload> &payloads, const QString &mid)
 {
-    static const QSet<QString> auxiliary{QStringLiteral("rtx"), QStringLiteral("red"), QStringLiteral("ulpfec"),
-                                         QStringLiteral("flexfec-03"), QStringLiteral("cn"),
-                                         QStringLiteral("telephone-event")};
+    static const QSet<QString> auxiliary{QStringLiteral("cn"), QStringLiteral("telephone-event")};
     for (const NegotiatedPayload &payload : payloads) {
-        if (payload.mid == mid && !auxiliary.contains(payload.encodingName.toLower()))
+        if (payload.mid == mid && !isRepair(payload) && !auxiliary.contains(payload.encodingName.toLower()))
             return &payload;
     }
     return nullptr;
@@ -103,10 +108,38 @@ QHash<quint32, QString> announcedSsrcs(const QString &sdp)
     return mids;
 }
 
+QSet<quint32> repairSsrcs(const QString &sdp)
+{
+    QSet<quint32> repair;
+    for (const QString &line : sdpLines(sdp)) {
+        if (!line.startsWith(QLatin1String("a=ssrc-group:FID ")))
+            continue;
+        const QStringList ssrcs = line.mid(17).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (qsizetype i = 1; i < ssrcs.size(); ++i)
+            repair.insert(ssrcs.at(i).toUInt());
+    }
+    return repair;
+}
+
 void labelInboundStreams(QList<QVariantMap> &entries, const ReceivedStreams &streams)
 {
     QList<QVariantMap> codecs;
     QSet<QString> codecIds;
+    entries.removeIf([&streams](const QVariantMap &entry) {
+        if (entry.value(QStringLiteral("type")).toString() != QLatin1String("inbound-rtp"))
+            return false;
+        bool ok = false;
+        const quint32 ssrc = entry.value(QStringLiteral("ssrc")).toUInt(&ok);
+        if (!ok)
+            return false;
+        if (streams.repairSsrcs.contains(ssrc))
+            return true;
+        if (!streams.payloadTypeOfSsrc.contains(ssrc))
+            return false;
+        const NegotiatedPayload *payload =
+            payloadOf(streams.payloads, streams.payloadTypeOfSsrc.value(ssrc), streams.midOfSsrc.value(ssrc));
+        return payload && isRepair(*payload);
+    });
     for (QVariantMap &entry : entries) {
         if (entry.value(QStringLiteral("type")).toString() != QLatin1String("inbound-rtp"))
             continue;

@@ -239,6 +239,26 @@ private Q_SLOTS:
         }
     }
 
+    // The retransmission stream (announced in an FID group, or seen carrying the rtx payload type) is
+    // no second video entry that could be taken for the picture.
+    void retransmissionIsNoStreamOfItsOwn()
+    {
+        for (const bool announced : {true, false}) {
+            ReceivedStreams streams;
+            streams.payloads = negotiatedPayloads(bundledAnswer);
+            streams.payloadTypeOfSsrc = {{1111, 96}};
+            if (announced)
+                streams.repairSsrcs = repairSsrcs(bundledAnswer);
+            else
+                streams.payloadTypeOfSsrc.insert(2222, 97);
+            QList<QVariantMap> entries{inbound(1111, 130000), inbound(2222, 500)};
+            labelInboundStreams(entries, streams);
+            QCOMPARE(entries.size(), 2); // the video entry and its codec
+            QCOMPARE(entries.first().value("ssrc").toUInt(), 1111u);
+        }
+        QCOMPARE(repairSsrcs(bundledAnswer), QSet<quint32>{2222});
+    }
+
     void anUnplacedStreamLosesItsGuessedKind()
     {
         ReceivedStreams streams;
