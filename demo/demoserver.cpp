@@ -1,6 +1,8 @@
 #include "demo/demoserver.h"
 
 #include "demo/accessapi.h"
+#include "demo/activity/activitysamples.h"
+#include "demo/audittrail.h"
 #include "demo/authapi.h"
 #include "demo/frameapi.h"
 #include "demo/hubserver.h"
@@ -39,7 +41,8 @@ DemoServer::DemoServer(DemoSettings settings, QObject *parent)
               publish(event, argument, workstation.id);
           },
           this)),
-      m_http(new HttpServer(this)), m_viewing(new ViewingService(*m_auth, *m_estate, this))
+      m_http(new HttpServer(this)), m_viewing(new ViewingService(*m_auth, *m_estate, this)),
+      m_audit(std::make_unique<AuditTrail>())
 {
     m_authApi->addRoutes(*m_router);
     m_ssoApi->addRoutes(*m_router);
@@ -48,6 +51,15 @@ DemoServer::DemoServer(DemoSettings settings, QObject *parent)
     m_frameApi->addRoutes(*m_router);
     m_media->seed(*m_estate, QDateTime::currentDateTimeUtc());
     m_mediaApi->addRoutes(*m_router);
+    m_activity = std::make_unique<ActivitySamples>(*m_estate, *m_media, QDateTime::currentDateTimeUtc());
+    m_context = std::make_unique<DemoContext>(DemoContext{
+        m_settings, *m_organisation, *m_auth, *m_estate, *m_records, *m_media, *m_hub, *m_audit, *m_activity,
+        [this](const QString &event, const QJsonObject &argument, const QString &virtualMachineId) {
+            return publish(event, argument, virtualMachineId);
+        }});
+    m_areas = makeAreas(*m_context);
+    for (const auto &area : m_areas)
+        area->addRoutes(*m_router);
     m_hub->addRoutes(*m_router);
     m_viewing->addRoutes(*m_router);
     m_viewing->addHubMethods(*m_hub);
@@ -61,6 +73,8 @@ DemoServer::DemoServer(DemoSettings settings, QObject *parent)
 
 DemoServer::~DemoServer()
 {
+    // Areas may hold timers and hub handlers: they go first.
+    m_areas.clear();
     // Agent peers end before the hub and the estate they talk to.
     delete m_viewing;
     m_viewing = nullptr;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "demo/demoarea.h"
 #include "demo/demosettings.h"
 
 #include <QJsonObject>
@@ -10,6 +11,8 @@
 namespace korvane::demo {
 
 class AccessApi;
+class ActivitySamples;
+class AuditTrail;
 class AgentSimulation;
 class AuthApi;
 class AuthService;
@@ -47,6 +50,20 @@ public:
     FrameApi &frame() { return *m_frameApi; }
     ViewingService &viewing() { return *m_viewing; }
     MediaStore &media() { return *m_media; }
+    AuditTrail &audit() { return *m_audit; }
+    ActivitySamples &activity() { return *m_activity; }
+    // The routes, and through them the fault switch (`Router::injectFault`).
+    Router &router() { return *m_router; }
+    // One of the areas made by `makeAreas`; null when there is none of that type.
+    template <typename Area>
+    Area *area()
+    {
+        for (const auto &candidate : m_areas) {
+            if (auto *found = dynamic_cast<Area *>(candidate.get()))
+                return found;
+        }
+        return nullptr;
+    }
     // Sends an event about a workstation to every hub connection whose administrator may see it.
     int publish(const QString &event, const QJsonObject &argument, const QString &virtualMachineId);
 
@@ -68,6 +85,10 @@ private:
     AgentSimulation *m_simulation;
     HttpServer *m_http;
     ViewingService *m_viewing;
+    std::unique_ptr<AuditTrail> m_audit;
+    std::unique_ptr<ActivitySamples> m_activity;
+    std::unique_ptr<DemoContext> m_context;
+    std::vector<std::unique_ptr<DemoArea>> m_areas;
 };
 
 } // namespace korvane::demo

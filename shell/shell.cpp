@@ -12,6 +12,8 @@
 #include "shell/appidentity.h"
 #include "shell/demoserver.h"
 #include "shell/dialogfolderpicker.h"
+#include "shell/filecommands.h"
+#include "shell/filepicker.h"
 #include "shell/launchargs.h"
 #include "shell/logging.h"
 #include "shell/mainwindowhost.h"
@@ -105,6 +107,7 @@ Shell::Options Shell::defaultOptions(const QStringList &arguments)
     options.startAtLogin = createStartAtLogin(appId, QString::fromUtf8(identity::ProductName), {MinimizedArgument});
     options.volume = std::make_unique<archive::SystemVolumeQuery>();
     options.folderPicker = std::make_unique<DialogFolderPicker>();
+    options.filePicker = std::make_unique<DialogFilePicker>();
     options.trayAvailable = [] { return QSystemTrayIcon::isSystemTrayAvailable(); };
     options.systemPrefersDark = systemPrefersDarkColorScheme();
     options.secrets = std::make_unique<KeychainSecretStore>(appId);
@@ -182,6 +185,12 @@ void Shell::installCommands()
     m_bridge.add(QStringLiteral("archive_free_space"), [archive](const BridgeCall &) { return archive->freeSpace(); });
     m_bridge.add(QStringLiteral("archive_write_file"),
                  [archive](const BridgeCall &call) { return archive->writeFile(call); });
+    if (FilePicker *files = m_options.filePicker.get()) {
+        m_bridge.addAsync(QStringLiteral("file_save_dialog"),
+                          [files](BridgeCall call) { return fileSaveDialog(*files, call.args); });
+        m_bridge.addAsync(QStringLiteral("file_open_dialog"),
+                          [files](BridgeCall call) { return fileOpenDialog(*files, call.args); });
+    }
 }
 
 void Shell::showMainWindow()

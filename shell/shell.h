@@ -3,6 +3,7 @@
 #include "shell/archive/archivecommands.h"
 #include "shell/archive/archivestate.h"
 #include "shell/bridgedispatcher.h"
+#include "shell/filepicker.h"
 
 #include <QObject>
 #include <QStringList>
@@ -44,6 +45,7 @@ public:
         std::unique_ptr<StartAtLogin> startAtLogin;
         std::unique_ptr<archive::VolumeQuery> volume;
         std::unique_ptr<archive::FolderPicker> folderPicker;
+        std::unique_ptr<FilePicker> filePicker;    ///< save and open dialogs
         std::function<bool()> trayAvailable;       ///< whether the desktop has a notification area
         bool systemPrefersDark = false;
         QUrl serverUrl;                            ///< the organisation's server (already checked)

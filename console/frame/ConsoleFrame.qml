@@ -4,7 +4,6 @@ import QtQuick.Layouts
 import KorvaneTeam.Core
 import KorvaneTeam.Net
 import KorvaneTeam.Ui
-import KorvaneTeam.Workstations
 import KorvaneTeam.Frame
 import KorvaneTeam.Media
 
@@ -132,23 +131,47 @@ Rectangle {
                 objectName: "sectionView"
                 anchors.fill: parent
 
-                // The sections built so far, by id, with which of `api`, `store` and `context` each page
-                // takes; every other section shows a placeholder naming it.
+                // The sections built so far: id -> page and what it takes. Given at creation (declare
+                // them `required property`): `api`, `store`, `context`, `capabilities` (the window's one
+                // set), `access` (role and section rules). Kept bound while the page shows (plain
+                // properties): `searchText`, `role`, `lockedOutIds`, `maintenanceIds`. Every other
+                // section shows a placeholder naming it.
                 readonly property var pages: ({
-                    vms: { url: "qrc:/KorvaneTeam/Workstations/VirtualMachinesSection.qml", takes: ["store"] },
+                    vms: { url: "qrc:/KorvaneTeam/Workstations/VirtualMachinesSection.qml", takes: ["store", "searchText", "role", "lockedOutIds", "maintenanceIds"] },
                     live: { url: "qrc:/KorvaneTeam/Live/LiveMonitoringSection.qml", takes: ["api", "store", "context"] },
-                    screenshots: { url: "qrc:/KorvaneTeam/Media/ScreenshotsSection.qml", takes: ["api", "store", "context"] },
-                    recordings: { url: "qrc:/KorvaneTeam/Media/RecordingsSection.qml", takes: ["api", "store", "context"] }
+                    screenshots: { url: "qrc:/KorvaneTeam/Media/ScreenshotsSection.qml", takes: ["api", "store", "context", "searchText"] },
+                    recordings: { url: "qrc:/KorvaneTeam/Media/RecordingsSection.qml", takes: ["api", "store", "context", "searchText"] }
                 })
+
+                // What a page may take: fixed services, and live values re-read through their getters.
+                readonly property var services: ({
+                    api: () => consoleFrame.api,
+                    store: () => frameModel.store,
+                    context: () => consoleFrame.context,
+                    capabilities: () => frameModel.capabilities,
+                    access: () => frameModel.access
+                })
+                readonly property var liveValues: ({
+                    searchText: () => frameModel.searchText,
+                    role: () => frameModel.access.role,
+                    lockedOutIds: () => frameModel.lockedOutIds,
+                    maintenanceIds: () => frameModel.maintenanceIds
+                })
+
+                // The entry of the page on show, or null while a placeholder shows.
+                property var shownPage: null
 
                 // A new view at every change: sections keep no state when left.
                 function show() {
                     const page = pages[frameModel.currentSection];
-                    if (page && frameModel.store) {
-                        const offered = { api: consoleFrame.api, store: frameModel.store, context: consoleFrame.context };
+                    shownPage = page && frameModel.store ? page : null;
+                    if (shownPage) {
                         const given = {};
-                        for (const name of page.takes)
-                            given[name] = offered[name];
+                        for (const name of page.takes) {
+                            const read = services[name] || liveValues[name];
+                            if (read)
+                                given[name] = read();
+                        }
                         setSource(page.url, given);
                     } else {
                         setSource("qrc:/KorvaneTeam/Ui/PlaceholderPage.qml", {
@@ -160,19 +183,13 @@ Rectangle {
 
                 Component.onCompleted: show()
                 onLoaded: {
-                    const screenshots = item as ScreenshotsSection;
-                    if (screenshots)
-                        screenshots.searchText = Qt.binding(() => frameModel.searchText);
-                    const recordings = item as RecordingsSection;
-                    if (recordings)
-                        recordings.searchText = Qt.binding(() => frameModel.searchText);
-                    const vms = item as VirtualMachinesSection;
-                    if (!vms)
+                    if (!shownPage || !item)
                         return;
-                    vms.searchText = Qt.binding(() => frameModel.searchText);
-                    vms.role = Qt.binding(() => frameModel.access.role);
-                    vms.lockedOutIds = Qt.binding(() => frameModel.lockedOutIds);
-                    vms.maintenanceIds = Qt.binding(() => frameModel.maintenanceIds);
+                    for (const name of shownPage.takes) {
+                        const read = liveValues[name];
+                        if (read)
+                            item[name] = Qt.binding(read);
+                    }
                 }
             }
 

@@ -11,7 +11,8 @@
 
 namespace korvane {
 
-FrameViewModel::FrameViewModel(QObject *parent) : QObject(parent), m_access(new SectionAccess(this))
+FrameViewModel::FrameViewModel(QObject *parent)
+    : QObject(parent), m_access(new SectionAccess(this)), m_capabilities(new CapabilitySet(this))
 {
     m_pollTimer.setInterval(PollIntervalMs);
     connect(&m_pollTimer, &QTimer::timeout, this, &FrameViewModel::poll);
@@ -34,6 +35,7 @@ void FrameViewModel::setApi(ApiClient *api)
         return;
     m_api = api;
     m_access->setApi(api);
+    m_capabilities->setApi(api);
     delete m_hub;
     m_hub = nullptr;
     if (m_api) {
@@ -115,6 +117,7 @@ void FrameViewModel::stop()
         store->deleteLater();
     }
     m_access->clear();
+    m_capabilities->forgetCapabilities();
     m_lockedOut.clear();
     m_maintenance.clear();
     m_pendingInstalls.clear();

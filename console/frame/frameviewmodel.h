@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/access/capabilityset.h"
 #include "console/access/sectionaccess.h"
 #include "console/core/windowlocation.h"
 #include "console/net/apiclient.h"
@@ -35,6 +36,8 @@ class FrameViewModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(bool signedIn READ signedIn WRITE setSignedIn NOTIFY signedInChanged)
     Q_PROPERTY(korvane::WorkstationStore *store READ store NOTIFY storeChanged)
     Q_PROPERTY(korvane::SectionAccess *access READ access CONSTANT)
+    /// The window's one capability set: every section asks this one, so it is read once per sign-in.
+    Q_PROPERTY(korvane::CapabilitySet *capabilities READ capabilities CONSTANT)
     Q_PROPERTY(QString currentSection READ currentSection NOTIFY currentSectionChanged)
     Q_PROPERTY(QString currentLabel READ currentLabel NOTIFY currentSectionChanged)
     Q_PROPERTY(bool searchEnabled READ searchEnabled NOTIFY currentSectionChanged)
@@ -75,6 +78,7 @@ public:
     /// For tests: shorter hub clocks for every connection opened from now on.
     void setHubTimings(const HubTimings &timings);
     SectionAccess *access() const { return m_access; }
+    CapabilitySet *capabilities() const { return m_capabilities; }
     QString currentSection() const { return m_section; }
     QString currentLabel() const;
     bool searchEnabled() const;
@@ -128,6 +132,7 @@ private:
     QPointer<ApiClient> m_api;
     QPointer<WindowLocation> m_location;
     SectionAccess *m_access = nullptr;
+    CapabilitySet *m_capabilities = nullptr;
     WorkstationStore *m_store = nullptr;
     MonitorHub *m_hub = nullptr;
     HubTimings m_hubTimings;
