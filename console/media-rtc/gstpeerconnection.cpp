@@ -72,16 +72,17 @@ constexpr int twccExtensionId = 3;
 const char *const midExtensionUri = "urn:ietf:params:rtp-hdrext:sdes:mid";
 const char *const twccExtensionUri = "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
 
-GstCaps *codecPreferences(const char *codecs)
+GstCaps *codecPreferences(const char *codecs, bool congestionFeedback)
 {
     GstCaps *caps = gst_caps_from_string(codecs);
     caps = gst_caps_make_writable(caps);
     for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
         GstStructure *structure = gst_caps_get_structure(caps, i);
         gst_structure_set(structure, QStringLiteral("extmap-%1").arg(midExtensionId).toUtf8().constData(),
-                          G_TYPE_STRING, midExtensionUri,
-                          QStringLiteral("extmap-%1").arg(twccExtensionId).toUtf8().constData(), G_TYPE_STRING,
-                          twccExtensionUri, "rtcp-fb-transport-cc", G_TYPE_BOOLEAN, TRUE, nullptr);
+                          G_TYPE_STRING, midExtensionUri, nullptr);
+        if (congestionFeedback)
+            gst_structure_set(structure, QStringLiteral("extmap-%1").arg(twccExtensionId).toUtf8().constData(),
+                              G_TYPE_STRING, twccExtensionUri, "rtcp-fb-transport-cc", G_TYPE_BOOLEAN, TRUE, nullptr);
     }
     return caps;
 }
@@ -509,6 +510,7 @@ private:
     bool m_peerGone = false;
     QTimer m_liveness;
     SentTrack m_sentTrack; // ssrc 0: nothing is sent
+    bool m_congestionFeedback = true;
 };
 
 // A live peer sends something every few seconds: media, RTCP reports (at most about 6 s apart for a
@@ -692,6 +694,7 @@ GstPeerConnection::GstPeerConnection(const PeerConnectionConfig &config, QObject
     ensureGstreamerInitialised();
     m_shared->owner = this;
     m_shared->audioOutput = config.audioOutput;
+    m_congestionFeedback = config.congestionFeedback;
     m_shared->pipeline = gst_pipeline_new(nullptr);
     GstElement *webrtc = gst_element_factory_make("webrtcbin", nullptr);
     m_shared->webrtc = GST_ELEMENT(gst_object_ref(webrtc));
@@ -867,7 +870,8 @@ RtpSender *GstPeerConnection::addTransceiver(MediaKind kind, TransceiverDirectio
     GstElement *webrtc = m_shared->webrtc;
     const bool video = kind == MediaKind::Video;
     if (video || direction == TransceiverDirection::RecvOnly) {
-        GstCaps *caps = codecPreferences(video ? videoCodecPreferences : audioCodecPreferences);
+        GstCaps *caps = codecPreferences(video ? videoCodecPreferences : audioCodecPreferences,
+                                         m_congestionFeedback);
         GstWebRTCRTPTransceiver *transceiver = nullptr;
         g_signal_emit_by_name(webrtc, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
                               &transceiver);
@@ -917,7 +921,7 @@ RtpSender *GstPeerConnection::addTransceiver(MediaKind kind, TransceiverDirectio
     // takes the section's mid from there.
     g_object_set(payloader, "auto-header-extension", FALSE, nullptr);
     m_shared->audioPayloader = GST_ELEMENT(gst_object_ref(payloader));
-    GstCaps *rtp = codecPreferences(audioCodecPreferences);
+    GstCaps *rtp = codecPreferences(audioCodecPreferences, m_congestionFeedback);
     g_object_set(filter, "caps", rtp, nullptr);
     GstBin *bin = GST_BIN(m_shared->pipeline);
     gst_bin_add_many(bin, source, convert, resample, encoder, payloader, filter, nullptr);

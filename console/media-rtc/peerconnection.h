@@ -110,6 +110,9 @@ struct PeerConnectionConfig
     // Gather ICE candidates on 127.0.0.1 only (a server on this machine, such as the demo server).
     // Without it, loopback is used only when no other interface is up (a private network namespace).
     bool loopbackOnly = false;
+    // Offer transport-wide congestion control (the feedback a browser-grade sender needs to raise its
+    // bit rate). Off only to measure what it brings.
+    bool congestionFeedback = true;
 };
 
 class PeerConnection : public QObject

@@ -120,6 +120,34 @@ private Q_SLOTS:
         QTRY_COMPARE(f.stopReasons(), QStringList{stopreason::TileClosed});
     }
 
+    // The agent sends its sound too: the tile's figures are still the picture's. Then the agent's side
+    // vanishes without a word: within about ten seconds the tile reads "Connection failed" and the
+    // session is stopped as failed.
+    void vanishedAgentFailsTheTile()
+    {
+        LiveDemo f;
+        FrameCounter counter;
+        TileStreamDriver driver;
+        driver.setEnvironment(f.environment());
+        driver.setApi(f.api.get());
+        driver.setVmId(f.vmId(QStringLiteral("KT-ENG-01"))); // consents to audio: the agent sends sound
+        driver.setVideoSink(&counter.sink);
+        expectIceWarning();
+        driver.setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.frames > 0, 10000);
+        QTRY_COMPARE(driver.mediaState(), QStringLiteral("connected"));
+        QVERIFY(f.agentOf(driver.sessionId())->options().sendAudio);
+        // 1280x720 at 24 frames/s is megabits; the sound is a few dozen kilobits.
+        QTRY_VERIFY_WITH_TIMEOUT(driver.statsVariant().value(QStringLiteral("bitrate")).toString().endsWith(
+                                     QStringLiteral("Mbps")),
+                                 10000);
+        QCOMPARE(driver.statsVariant().value(QStringLiteral("renderedResolution")).toString(), QStringLiteral("1280×720"));
+
+        f.agentOf(driver.sessionId())->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(driver.mediaState(), QStringLiteral("failed"), 12000);
+        QTRY_COMPARE(f.stopReasons(), QStringList{stopreason::StreamFailed});
+    }
+
     // A frozen agent: the banner, a recovery request that reaches the agent, reconnects with
     // "AutoReconnect" on fresh capture readings, and finally giving up. The statistics clock is the
     // test's own, so minutes of policy run in seconds.

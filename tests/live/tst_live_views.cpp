@@ -193,6 +193,7 @@ private Q_SLOTS:
         QTRY_COMPARE(script->made, 2);
 
         const QString flipped = page.at(1);
+        QTRY_COMPARE(host.store->liveStatusText(), QStringLiteral("live")); // status events reach the store
         QVERIFY(host.demo.server->simulation().changeStatus(flipped, QStringLiteral("Offline")));
         QTRY_VERIFY(!host.model()->pageIds().contains(flipped));
         QVERIFY(host.demo.server->simulation().changeStatus(flipped, QStringLiteral("Online")));
@@ -221,6 +222,22 @@ private Q_SLOTS:
         QVERIFY(host.shown(QStringLiteral("KT-ENG-02")) >= 2); // the tab and the large tile
         QCOMPARE(host.settings.value(LocalSettings::LiveOpenTabs),
                  QStringLiteral("[\"%1\"]").arg(host.vmId(QStringLiteral("KT-ENG-02"))));
+
+        // The tab's status dot follows a status change of its workstation.
+        const QString vm = host.vmId(QStringLiteral("KT-ENG-02"));
+        const auto tabStatus = [&host, &vm] {
+            for (QQuickItem *item : Host::allItems(host.view.rootObject())) {
+                const QVariantMap record = item->property("record").toMap();
+                if (record.value(QStringLiteral("id")).toString() == vm && item->property("vmId").isNull())
+                    return record.value(QStringLiteral("status")).toString();
+            }
+            return QString();
+        };
+        QCOMPARE(tabStatus(), QStringLiteral("connected"));
+        QTRY_COMPARE(host.store->liveStatusText(), QStringLiteral("live")); // status events reach the store
+        QVERIFY(host.demo.server->simulation().changeStatus(vm, QStringLiteral("Offline")));
+        QTRY_COMPARE(host.store->get(vm).value(QStringLiteral("status")).toString(), QStringLiteral("offline"));
+        QTRY_COMPARE(tabStatus(), QStringLiteral("offline"));
     }
 
     void streamWindowRefused()

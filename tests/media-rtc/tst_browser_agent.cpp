@@ -4,6 +4,7 @@
 
 #include "console/live/streamhealth.h"
 #include "console/media-rtc/peerconnection.h"
+#include "tests/media-rtc/browseragent.h"
 
 #include <QElapsedTimer>
 #include <QJsonDocument>
@@ -28,42 +29,6 @@ namespace {
 
 constexpr int mediaTimeout = 20000;
 
-// The relay between the test and the page: one browser connection, JSON messages both ways.
-class Relay : public QObject
-{
-    Q_OBJECT
-public:
-    Relay()
-    {
-        server.listen(QHostAddress::LocalHost, 0);
-        connect(&server, &QWebSocketServer::newConnection, this, [this] {
-            page = server.nextPendingConnection();
-            connect(page, &QWebSocket::textMessageReceived, this, [this](const QString &text) {
-                const QJsonObject message = QJsonDocument::fromJson(text.toUtf8()).object();
-                const QString type = message.value(QStringLiteral("type")).toString();
-                if (type == QLatin1String("log"))
-                    qInfo().noquote() << "agent page:" << message.value(QStringLiteral("text")).toString();
-                else if (type == QLatin1String("ready"))
-                    ready = true;
-                else
-                    Q_EMIT received(type, message);
-            });
-        });
-    }
-    void send(const QJsonObject &message)
-    {
-        if (page)
-            page->sendTextMessage(QString::fromUtf8(QJsonDocument(message).toJson(QJsonDocument::Compact)));
-    }
-
-    QWebSocketServer server{QStringLiteral("relay"), QWebSocketServer::NonSecureMode};
-    QPointer<QWebSocket> page;
-    bool ready = false;
-
-Q_SIGNALS:
-    void received(const QString &type, const QJsonObject &message);
-};
-
 // One session: the console's side, wired to the page through the relay.
 struct Session
 {
@@ -79,7 +44,7 @@ struct Session
     QString answerError;
     QList<QJsonObject> queued;
 
-    Session(Relay &relay, const QString &codec)
+    Session(test::BrowserRelay &relay, const QString &codec)
     {
         rtc::PeerConnectionConfig config;
         config.audioOutput = QStringLiteral("fakesink sync=false");
@@ -100,7 +65,7 @@ struct Session
             if (!init.isEmpty())
                 relay.send({{"type", "candidate"}, {"candidate", init}});
         });
-        QObject::connect(&relay, &Relay::received, &sink, [this](const QString &type, const QJsonObject &message) {
+        QObject::connect(&relay, &test::BrowserRelay::received, &sink, [this](const QString &type, const QJsonObject &message) {
             if (type == QLatin1String("answer") && qEnvironmentVariableIsSet("KORVANE_BROWSER_LOG"))
                 qInfo().noquote() << message.value(QStringLiteral("sdp")).toString();
             if (type == QLatin1String("answer"))
@@ -160,37 +125,15 @@ private Q_SLOTS:
         rtc::setMicrophoneSource(QStringLiteral("audiotestsrc is-live=true wave=sine freq=440"));
         QVERIFY(m_relay.server.isListening());
 
-        const QUrl page = QUrl::fromLocalFile(QStringLiteral(KORVANE_BROWSER_AGENT_PAGE));
-        // Nothing reaches out: no background services, no component updates, no sync, no metrics,
-        // and the namespace has only loopback anyway.
-        m_browser.setProgram(chromium);
-        m_browser.setArguments({
-            QStringLiteral("--headless=new"), QStringLiteral("--no-sandbox"), QStringLiteral("--disable-gpu"),
-            QStringLiteral("--use-fake-ui-for-media-stream"), QStringLiteral("--use-fake-device-for-media-stream"),
-            QStringLiteral("--allow-loopback-in-peer-connection"),
-            QStringLiteral("--autoplay-policy=no-user-gesture-required"),
-            QStringLiteral("--disable-background-networking"), QStringLiteral("--disable-component-update"),
-            QStringLiteral("--disable-default-apps"), QStringLiteral("--disable-sync"),
-            QStringLiteral("--disable-extensions"), QStringLiteral("--disable-domain-reliability"),
-            QStringLiteral("--disable-client-side-phishing-detection"), QStringLiteral("--no-first-run"),
-            QStringLiteral("--no-default-browser-check"), QStringLiteral("--metrics-recording-only"),
-            QStringLiteral("--disable-features=MediaRouter,OptimizationHints,Translate"),
-            QStringLiteral("--user-data-dir=") + m_profile.path(),
-            page.toString() + QStringLiteral("?ws=%1").arg(m_relay.server.serverPort())});
-        m_browser.setStandardOutputFile(QProcess::nullDevice());
-        if (!qEnvironmentVariableIsSet("KORVANE_BROWSER_LOG"))
-            m_browser.setStandardErrorFile(QProcess::nullDevice());
-        m_browser.start();
-        QVERIFY2(m_browser.waitForStarted(10000), qPrintable(m_browser.errorString()));
+        QVERIFY2(test::startBrowserAgent(m_browser, chromium, m_profile.path(), QStringLiteral(KORVANE_BROWSER_AGENT_PAGE),
+                                   m_relay.server.serverPort()),
+                 qPrintable(m_browser.errorString()));
         QTRY_VERIFY_WITH_TIMEOUT(m_relay.ready, 30000);
     }
 
     void cleanupTestCase()
     {
-        m_browser.terminate();
-        if (!m_browser.waitForFinished(5000))
-            m_browser.kill();
-        m_browser.waitForFinished(5000);
+        test::stopBrowserAgent(m_browser);
     }
 
     void interoperates_data()
@@ -282,7 +225,7 @@ private Q_SLOTS:
     }
 
 private:
-    Relay m_relay;
+    test::BrowserRelay m_relay;
     QTemporaryDir m_profile;
     QProcess m_browser;
 };
