@@ -137,10 +137,15 @@ private Q_SLOTS:
         QTRY_VERIFY_WITH_TIMEOUT(counter.frames > 0, 10000);
         QTRY_COMPARE(driver.mediaState(), QStringLiteral("connected"));
         QVERIFY(f.agentOf(driver.sessionId())->options().sendAudio);
-        // 1280x720 at 24 frames/s is megabits; the sound is a few dozen kilobits.
-        QTRY_VERIFY_WITH_TIMEOUT(driver.statsVariant().value(QStringLiteral("bitrate")).toString().endsWith(
-                                     QStringLiteral("Mbps")),
-                                 10000);
+        // A 1280x720 picture needs hundreds of kilobits even on a starved encoder; the sound is a few
+        // dozen (it used to be read as the video's).
+        const auto kbps = [&driver] {
+            const QString text = driver.statsVariant().value(QStringLiteral("bitrate")).toString();
+            const double value = text.section(QLatin1Char(' '), 0, 0).toDouble();
+            return text.endsWith(QStringLiteral("Mbps")) ? value * 1000 : value;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(kbps() > 150,
+                                  qPrintable(driver.statsVariant().value(QStringLiteral("bitrate")).toString()), 10000);
         QCOMPARE(driver.statsVariant().value(QStringLiteral("renderedResolution")).toString(), QStringLiteral("1280×720"));
 
         f.agentOf(driver.sessionId())->stop();
