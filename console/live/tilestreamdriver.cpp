@@ -107,6 +107,10 @@ void TileStreamDriver::start()
         return;
     m_failed = false;
     m_attempt = std::make_shared<Attempt>();
+    // A new session starts from what the store says; the last session's readings are not fresh
+    // evidence for this one.
+    m_sampler.setCaptureReading(std::nullopt);
+    m_sampler.setAssumedCaptureState(std::nullopt);
     if (m_store) {
         if (const auto record = m_store->recordById(m_vmId))
             m_sampler.setAssumedCaptureState(record->captureState);

@@ -528,8 +528,10 @@ private Q_SLOTS:
         QTRY_COMPARE(f.viewing().session(first)->recoveryRequests, 1);
         QCOMPARE(f.script->keyFrames, 1);
 
+        driver.sampler().setCaptureReading(CaptureReading{QStringLiteral("CaptureFailed"), now});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("carried no ICE servers")));
         driver.restart();
+        QCOMPARE(driver.captureState(), std::nullopt); // the restart starts with no earlier reading
         QTRY_COMPARE(f.stopReasons(first), QStringList{stopreason::AutoReconnect});
         QTRY_VERIFY(driver.connection() && driver.sessionId() != first);
         QCOMPARE(f.peers.size(), 2);
