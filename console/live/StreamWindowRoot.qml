@@ -296,8 +296,11 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
+        objectName: "controlBar"
         visible: root.vmId !== ""
         opacity: root.controlsShown ? 1 : 0
+        // A faded-out bar takes no clicks: they would press buttons nobody sees.
+        enabled: root.controlsShown
         Behavior on opacity { NumberAnimation { duration: 200 } }
         width: Math.min(parent.width - 32, barRow.implicitWidth + 24)
         height: barRow.implicitHeight + 16

@@ -256,6 +256,13 @@ private Q_SLOTS:
         QCOMPARE(host.shown(QStringLiteral("Not connected")), 1);
         QCOMPARE(host.shown(QStringLiteral("Aisha Rahman")), 1);
         QCOMPARE(host.shown(QStringLiteral("Exit Stream")), 1);
+
+        // The control bar, once faded out, takes no clicks.
+        auto *bar = host.view.rootObject()->findChild<QQuickItem *>(QStringLiteral("controlBar"));
+        QVERIFY(bar);
+        QVERIFY(bar->isEnabled());
+        host.view.rootObject()->setProperty("controlsShown", false);
+        QVERIFY(!bar->isEnabled());
     }
 
     // Exit Stream stops the session as "Explicit" and returns to the section the stream was opened
