@@ -156,6 +156,8 @@ QCoro::Task<MediaOpenResult> openMediaConnection(StreamTicket ticket, MediaCallb
     rtc::PeerConnectionConfig config;
     config.iceServers = iceServersOf(ticket.iceServers, environment.stunFallback);
     config.loopbackOnly = environment.loopbackOnly;
+    if (!environment.audioOutput.isEmpty())
+        config.audioOutput = environment.audioOutput;
     connection->m_peer = environment.createPeer(config);
     if (!connection->m_peer)
         co_return MediaOpenResult{nullptr, QStringLiteral("The media engine is not available."), false};

@@ -49,6 +49,9 @@ struct MediaEnvironment {
     std::function<std::unique_ptr<TimerClock>()> makeTimerClock;
     /// Media stays on 127.0.0.1 when the server itself is on this machine (the demo server).
     bool loopbackOnly = false;
+    /// Where received sound goes (a GStreamer description); empty, the default output. Tiles, which
+    /// always play muted, open no output at all.
+    QString audioOutput;
 
     static MediaEnvironment forHub(MonitorHub *hub);
 };

@@ -27,6 +27,8 @@ void TileStreamDriver::setApi(ApiClient *api)
     if (!m_environmentSet && api) {
         m_hub = std::make_unique<MonitorHub>(api);
         m_environment = MediaEnvironment::forHub(m_hub.get());
+        // A tile plays muted: its sound goes nowhere, and no tile holds an output device of its own.
+        m_environment.audioOutput = QStringLiteral("fakesink sync=false async=false");
     }
     Q_EMIT apiChanged();
 }

@@ -252,8 +252,11 @@ private Q_SLOTS:
         const StreamTicket ticket = ticketFor(f, QStringLiteral("KT-ENG-02"));
         Heard heard;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("carried no ICE servers")));
-        MediaOpenResult opened = QCoro::waitFor(openMediaConnection(ticket, heard.callbacks(), {}, false, f.environment()));
+        MediaEnvironment environment = f.environment();
+        environment.audioOutput = QStringLiteral("fakesink"); // as a tile's: no output device
+        MediaOpenResult opened = QCoro::waitFor(openMediaConnection(ticket, heard.callbacks(), {}, false, environment));
         QVERIFY(opened.connection);
+        QCOMPARE(f.peer()->config.audioOutput, QStringLiteral("fakesink"));
         QCOMPARE(f.script->offers, QStringList{QStringLiteral("v=0 fake-offer")});
         QVERIFY(opened.connection->timeoutRunning());
 
