@@ -30,6 +30,7 @@ HttpResponse AccessApi::tabLevels(const HttpRequest &request)
 
 HttpResponse AccessApi::capabilities(const HttpRequest &request)
 {
+    ++m_capabilityReads;
     HttpResponse refusal;
     const Administrator *administrator = signedInAdministrator(m_auth, request, &refusal);
     if (!administrator)

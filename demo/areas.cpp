@@ -1,12 +1,14 @@
 #include "demo/demoarea.h"
 
+#include "demo/administration/administrationarea.h"
+
 namespace korvane::demo {
 
 std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
 {
     std::vector<std::unique_ptr<DemoArea>> areas;
-    // One line per area: areas.push_back(std::make_unique<SomeArea>(context));
-    (void)context;
+    // One line per area.
+    areas.push_back(std::make_unique<AdministrationArea>(context));
     return areas;
 }
 

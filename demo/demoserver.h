@@ -42,6 +42,7 @@ public:
     // The line a launcher reads to find the server, followed (unless quiet) by the seeded accounts.
     QString banner() const;
     HubServer &hub() { return *m_hub; }
+    AccessApi &access() { return *m_accessApi; }
     // For tests and tools that drive the demo organisation directly.
     Organisation &organisation() { return *m_organisation; }
     Estate &estate() { return *m_estate; }

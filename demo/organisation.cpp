@@ -212,6 +212,25 @@ Employee *Organisation::employeeByEmail(const QString &email)
     return nullptr;
 }
 
+Administrator &Organisation::addAdministrator(const QString &displayName, const QString &email,
+                                              const QString &role, const QString &password,
+                                              const QString &organizationId)
+{
+    Administrator a;
+    a.id = QStringLiteral("adm-%1").arg(QString::number(m_nextAdministrator++));
+    a.displayName = displayName;
+    a.email = email;
+    a.role = role;
+    a.organizationId = role == QStringLiteral("SuperAdministrator") ? QString() : organizationId;
+    a.createdUtc = QDateTime::currentDateTimeUtc();
+    a.canExportLogs = role == QStringLiteral("SuperAdministrator");
+    a.password = PasswordHash::make(password);
+    a.tabAccess = defaultTabAccess(role);
+    a.capabilities = defaultCapabilities(role);
+    m_administrators.append(a);
+    return m_administrators.last();
+}
+
 const SsoConnection *Organisation::ssoConnection(const QString &id) const
 {
     for (const SsoConnection &c : m_ssoConnections) {

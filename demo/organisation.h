@@ -69,6 +69,9 @@ public:
     explicit Organisation(const DemoSettings &settings);
 
     Administrator *administratorByEmail(const QString &email);
+    // A new account with its role's default tabs and capabilities; the e-mail must be free.
+    Administrator &addAdministrator(const QString &displayName, const QString &email, const QString &role,
+                                    const QString &password, const QString &organizationId);
     Administrator *administratorById(const QString &id);
     Employee *employeeByEmail(const QString &email);
     const QList<Administrator> &administrators() const { return m_administrators; }
@@ -79,6 +82,7 @@ public:
 
 private:
     QList<Administrator> m_administrators;
+    quint64 m_nextAdministrator = 100;
     QList<Employee> m_employees;
     QList<SsoConnection> m_ssoConnections;
 };

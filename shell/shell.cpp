@@ -50,6 +50,7 @@ Q_IMPORT_QML_PLUGIN(KorvaneTeam_LivePlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_PortalPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_AccessPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_WorkstationsPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_AdministrationPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_MediaPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_ShellPlugin)
 

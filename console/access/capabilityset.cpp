@@ -3,6 +3,7 @@
 #include "console/access/logging.h"
 #include "console/net/apiclient.h"
 #include "console/net/errorbody.h"
+#include "console/net/jsonreader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -82,18 +83,19 @@ QCoro::Task<> CapabilitySet::load(quint64 generation)
     const ApiResponse response = co_await m_api->apiRequest(Path);
     if (!self || m_generation != generation)
         co_return;
-    if (response.ok()) {
-        const QJsonArray list =
-            QJsonDocument::fromJson(response.body).object().value(QStringLiteral("capabilities")).toArray();
+    // An unreadable answer is a failed read, never an empty set kept for the window's life: the next
+    // asker tries again.
+    const JsonRead<QJsonArray> read = readArray(response, Fallback, QStringLiteral("capabilities"));
+    if (read.ok()) {
         m_names.clear();
-        for (const QJsonValue &name : list) {
+        for (const QJsonValue &name : *read.value) {
             if (name.isString())
                 m_names.insert(name.toString());
         }
         m_loaded = true;
         m_errorText.clear();
     } else {
-        m_errorText = response.reached() ? toApiError(response, Fallback).message : Fallback;
+        m_errorText = read.error.message;
         qCDebug(lcAccess) << "capabilities not loaded, status" << response.status;
     }
     setLoading(false);

@@ -2,6 +2,7 @@
 
 #include "console/access/logging.h"
 #include "console/net/apiclient.h"
+#include "console/net/jsonreader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -83,8 +84,11 @@ QCoro::Task<> SectionAccess::load(quint64 generation)
     const ApiResponse response = co_await m_api->apiRequest(Path);
     if (!self || generation != m_generation)
         co_return;
-    if (response.ok()) {
-        m_entries = access::parseTabAccess(QJsonDocument::fromJson(response.body).array());
+    // Every entry must name its tab and level, or none is used: half an answer would hide sections.
+    const JsonRead<QJsonArray> read = readArray(response, QStringLiteral("Failed to load your access."), {},
+                                                {QStringLiteral("tab"), QStringLiteral("level")});
+    if (read.ok()) {
+        m_entries = access::parseTabAccess(*read.value);
     } else {
         // Without entries the role alone decides, exactly as with an empty list.
         qCDebug(lcAccess) << "section access not loaded, status" << response.status;

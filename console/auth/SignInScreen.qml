@@ -31,6 +31,8 @@ Rectangle {
         onAdminSignedIn: screen.adminSignedIn()
         onIdentityProviderRequested: (authorizeUrl) => screen.identityProviderRequested(authorizeUrl)
         onCodeStepShown: codeField.forceActiveFocus()
+        // The reset view asks for the e-mail address only: the cursor goes there.
+        onViewChanged: if (signIn.view === "forgot") emailField.forceActiveFocus()
         Component.onCompleted: start()
     }
 
@@ -119,10 +121,9 @@ Rectangle {
                                     Component.onCompleted: if (signIn.emailPrefilled && !signIn.codeStep) forceActiveFocus()
                                 }
                                 ToolButton {
-                                    text: signIn.passwordVisible ? qsTr("Hide") : qsTr("Show")
-                                    Accessible.name: signIn.passwordVisible ? qsTr("Hide password") : qsTr("Show password")
-                                    ToolTip.visible: hovered
-                                    ToolTip.text: Accessible.name
+                                    objectName: "passwordToggle"
+                                    text: signIn.passwordVisible ? qsTr("Hide password") : qsTr("Show password")
+                                    Accessible.name: text
                                     onClicked: signIn.passwordVisible = !signIn.passwordVisible
                                 }
                             }

@@ -3,6 +3,7 @@
 #include "console/core/windowstore.h"
 #include "console/net/apiclient.h"
 #include "console/net/errorbody.h"
+#include "console/net/jsonreader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,10 +26,40 @@ QJsonObject bodyObject(const ApiResponse &response)
     return QJsonDocument::fromJson(response.body).object();
 }
 
-ApiError unreachable(const ApiResponse &response, const QString &fallback)
+using Result = SignInService::Result;
+using Outcome = SignInService::Outcome;
+
+// A failure of the server rather than of the credentials: it could not be reached, it failed, or its
+// answer could not be read.
+Result serverFault(const QString &message, int status)
 {
-    Q_UNUSED(response);
-    return ApiError{fallback, 0, std::nullopt};
+    return Result{Outcome::Failed, ApiError{message, status, std::nullopt}, true};
+}
+
+Result failedCall(const ApiResponse &response, const QString &fallback)
+{
+    if (!response.reached())
+        return serverFault(SignInService::ServerUnreachable, 0);
+    if (response.status == 429)
+        return Result{Outcome::Failed,
+                      ApiError{SignInService::TooManyAttempts, 429, toApiError(response, SignInService::TooManyAttempts).code}};
+    if (response.status >= 500) {
+        ApiError error = toApiError(response, SignInService::ServerFailed);
+        error.message = boundedText(error.message);
+        return Result{Outcome::Failed, error, true};
+    }
+    ApiError error = toApiError(response, fallback);
+    error.message = boundedText(error.message);
+    return Result{Outcome::Failed, error};
+}
+
+/// The token of a 2xx answer, or nothing when the answer cannot be read.
+std::optional<QString> tokenOf(const QJsonObject &answer)
+{
+    const QJsonValue token = answer.value(QStringLiteral("accessToken"));
+    if (!token.isString() || token.toString().isEmpty())
+        return std::nullopt;
+    return token.toString();
 }
 
 } // namespace
@@ -45,21 +76,19 @@ QCoro::Task<SignInService::Result> SignInService::adminSignIn(QString email, QSt
     QPointer<ApiClient> api = m_api;
     const ApiResponse response = co_await api->send(QStringLiteral("/api/auth/login"), jsonPost(body), false);
     if (!api)
-        co_return Result{Outcome::Failed, ApiError{Fallback, 0, std::nullopt}};
-    if (!response.reached())
-        co_return Result{Outcome::Failed, unreachable(response, Fallback)};
-    if (response.status == 429)
-        co_return Result{Outcome::Failed, ApiError{TooManyAttempts, 429, toApiError(response, TooManyAttempts).code}};
+        co_return serverFault(ServerUnreachable, 0);
     if (!response.ok())
-        co_return Result{Outcome::Failed, toApiError(response, Fallback)};
+        co_return failedCall(response, Fallback);
 
-    const QJsonObject answer = bodyObject(response);
-    if (answer.value(QStringLiteral("mfaRequired")).toBool())
+    const JsonRead<QJsonObject> read = readObject(response, AnswerUnreadable);
+    if (!read.ok())
+        co_return serverFault(AnswerUnreadable, response.status);
+    if (read.value->value(QStringLiteral("mfaRequired")).toBool())
         co_return Result{Outcome::MfaRequired, {}};
-    const QString token = answer.value(QStringLiteral("accessToken")).toString();
-    if (token.isEmpty())
-        co_return Result{Outcome::Failed, ApiError{Fallback, response.status, std::nullopt}};
-    api->setAccessToken(token);
+    const std::optional<QString> token = tokenOf(*read.value);
+    if (!token)
+        co_return serverFault(AnswerUnreadable, response.status);
+    api->setAccessToken(*token);
     api->markHadSession();
     co_return Result{Outcome::Admin, {}};
 }
@@ -72,20 +101,15 @@ QCoro::Task<SignInService::Result> SignInService::employeeSignIn(QString email, 
     // The employee call sends the client header but no cookies of the administrator's session matter.
     const ApiResponse response = co_await api->send(QStringLiteral("/api/employee/auth/login"), jsonPost(body), false);
     if (!api)
-        co_return Result{Outcome::Failed, ApiError{Fallback, 0, std::nullopt}};
-    if (!response.reached())
-        co_return Result{Outcome::Failed, unreachable(response, Fallback)};
-    if (response.status == 429) {
-        const ApiError fromServer = toApiError(response, TooManyAttempts);
-        co_return Result{Outcome::Failed, ApiError{fromServer.message, 429, fromServer.code}};
-    }
+        co_return serverFault(ServerUnreachable, 0);
     if (!response.ok())
-        co_return Result{Outcome::Failed, toApiError(response, Fallback)};
-    const QString token = bodyObject(response).value(QStringLiteral("accessToken")).toString();
-    if (token.isEmpty())
-        co_return Result{Outcome::Failed, ApiError{Fallback, response.status, std::nullopt}};
+        co_return failedCall(response, Fallback);
+    const JsonRead<QJsonObject> read = readObject(response, Fallback, {QStringLiteral("accessToken")});
+    const std::optional<QString> token = read.ok() ? tokenOf(*read.value) : std::nullopt;
+    if (!token)
+        co_return serverFault(AnswerUnreadable, response.status);
     if (m_store)
-        m_store->setValue(WindowStore::EmployeeTokenKey, token);
+        m_store->setValue(WindowStore::EmployeeTokenKey, *token);
     co_return Result{Outcome::Employee, {}};
 }
 
@@ -98,8 +122,13 @@ QCoro::Task<SignInService::Result> SignInService::signIn(QString email, QString 
     if (admin.error.status == 429)
         co_return admin;
     // Any other failure, a wrong second-factor code and an unreachable server included: the same
-    // credentials may belong to an employee. Only the employee call's error is shown.
-    co_return co_await employeeSignIn(email, password);
+    // credentials may belong to an employee. Only the employee call's error is shown, unless the
+    // administrator call failed on the server's side and the employee call did not succeed either: then
+    // the employee's "wrong password" would hide what went wrong.
+    const Result employee = co_await employeeSignIn(email, password);
+    if (employee.outcome == Outcome::Failed && admin.serverFault && employee.error.status != 429)
+        co_return admin;
+    co_return employee;
 }
 
 QCoro::Task<bool> SignInService::signOut()
@@ -146,11 +175,12 @@ QCoro::Task<SignInService::SsoStart> SignInService::startSso(QString connectionI
     RequestOptions options;
     options.clientHeader = false;
     const ApiResponse response = co_await api->send(path, options, false);
-    if (!api || !response.reached())
+    if (!api)
         co_return SsoStart{std::nullopt, Fallback};
-    if (!response.ok())
-        co_return SsoStart{std::nullopt, readErrorMessage(response, Fallback)};
-    const QUrl url(bodyObject(response).value(QStringLiteral("authorizeUrl")).toString());
+    const JsonRead<QJsonObject> read = readObject(response, Fallback, {QStringLiteral("authorizeUrl")});
+    if (!read.ok())
+        co_return SsoStart{std::nullopt, read.error.message};
+    const QUrl url(read.value->value(QStringLiteral("authorizeUrl")).toString());
     // Only a web address is followed: anything else could make the window run or open something.
     if (!url.isValid() || (url.scheme() != QLatin1String("https") && url.scheme() != QLatin1String("http")))
         co_return SsoStart{std::nullopt, Fallback};

@@ -29,11 +29,20 @@ struct SsoConnection {
 class SignInService {
 public:
     static inline const QString TooManyAttempts = QStringLiteral("Too many attempts. Please wait a minute and try again.");
+    // When the server itself failed, "wrong password" would be a lie.
+    static inline const QString ServerUnreachable =
+        QStringLiteral("Could not reach the server. Check the connection and try again.");
+    static inline const QString ServerFailed =
+        QStringLiteral("The server could not complete the sign-in. Please try again in a moment.");
+    static inline const QString AnswerUnreadable =
+        QStringLiteral("The server's answer to the sign-in could not be read. Please try again.");
 
     enum class Outcome { Admin, Employee, MfaRequired, Failed };
     struct Result {
         Outcome outcome = Outcome::Failed;
         ApiError error;
+        /// The failure was the server's (unreachable, 5xx, unreadable), not the credentials'.
+        bool serverFault = false;
     };
 
     /// `store` receives the employee token; it may be null (the token is then dropped).

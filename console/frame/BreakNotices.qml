@@ -52,10 +52,11 @@ ColumnLayout {
                         wrapMode: Text.Wrap
                     }
                 }
-                ToolButton {
+                IconButton {
                     Layout.alignment: Qt.AlignTop
-                    text: "✕"
-                    Accessible.name: qsTr("Dismiss")
+                    iconName: "close"
+                    iconSize: 18
+                    label: qsTr("Dismiss")
                     onClicked: notices.store.dismissNotice(notice.modelData.id)
                 }
             }

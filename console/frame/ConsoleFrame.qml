@@ -27,6 +27,9 @@ Rectangle {
         api: consoleFrame.api
         location: consoleFrame.context.location
         signedIn: consoleFrame.session.signedIn
+        // Hidden in the tray or minimised: nothing on screen needs the minute refresh.
+        windowVisible: consoleFrame.Window.visibility !== Window.Hidden
+                       && consoleFrame.Window.visibility !== Window.Minimized
     }
 
     // Saving to this computer runs while an administrator is signed in inside the desktop app.
@@ -139,8 +142,9 @@ Rectangle {
                 readonly property var pages: ({
                     vms: { url: "qrc:/KorvaneTeam/Workstations/VirtualMachinesSection.qml", takes: ["store", "searchText", "role", "lockedOutIds", "maintenanceIds"] },
                     live: { url: "qrc:/KorvaneTeam/Live/LiveMonitoringSection.qml", takes: ["api", "store", "context"] },
-                    screenshots: { url: "qrc:/KorvaneTeam/Media/ScreenshotsSection.qml", takes: ["api", "store", "context", "searchText"] },
-                    recordings: { url: "qrc:/KorvaneTeam/Media/RecordingsSection.qml", takes: ["api", "store", "context", "searchText"] }
+                    screenshots: { url: "qrc:/KorvaneTeam/Media/ScreenshotsSection.qml", takes: ["api", "store", "context", "capabilities", "searchText"] },
+                    recordings: { url: "qrc:/KorvaneTeam/Media/RecordingsSection.qml", takes: ["api", "store", "context", "capabilities", "searchText"] },
+                    admins: { url: "qrc:/KorvaneTeam/Administration/AdministratorsSection.qml", takes: ["api"] }
                 })
 
                 // What a page may take: fixed services, and live values re-read through their getters.
@@ -165,7 +169,15 @@ Rectangle {
                 function show() {
                     const page = pages[frameModel.currentSection];
                     shownPage = page && frameModel.store ? page : null;
-                    if (shownPage) {
+                    if (frameModel.currentSection === "korvanedns" && frameModel.dnsStatusError !== "") {
+                        // Whether the module is on could not be read: say so rather than show or hide it.
+                        shownPage = null;
+                        setSource("qrc:/KorvaneTeam/Frame/SectionUnavailable.qml", {
+                            frame: frameModel,
+                            heading: frameModel.currentLabel,
+                            message: frameModel.dnsStatusError
+                        });
+                    } else if (shownPage) {
                         const given = {};
                         for (const name of page.takes) {
                             const read = services[name] || liveValues[name];
@@ -197,6 +209,10 @@ Rectangle {
                 target: frameModel
                 function onCurrentSectionChanged() { sectionView.show(); }
                 function onStoreChanged() { sectionView.show(); }
+                function onDnsFilteringChanged() {
+                    if (frameModel.currentSection === "korvanedns")
+                        sectionView.show();
+                }
             }
 
             Connections {

@@ -30,13 +30,10 @@ Rectangle {
         anchors.rightMargin: 16
         spacing: 10
 
-        ToolButton {
+        IconButton {
             visible: header.narrow
-            text: "☰"
-            font.pixelSize: 18
-            Accessible.name: qsTr("Open navigation menu")
-            ToolTip.visible: hovered
-            ToolTip.text: qsTr("Open navigation menu")
+            iconName: "menu"
+            label: qsTr("Open navigation menu")
             onClicked: header.navigationMenuRequested()
         }
 
@@ -62,14 +59,14 @@ Rectangle {
             rightPadding: clearButton.visible ? clearButton.width + 8 : 12
             onTextEdited: header.frame.searchText = text
 
-            ToolButton {
+            IconButton {
                 id: clearButton
                 visible: search.text !== ""
                 anchors.right: parent.right
                 anchors.verticalCenter: parent.verticalCenter
-                text: "✕"
-                font.pixelSize: 12
-                Accessible.name: qsTr("Clear search")
+                iconName: "close"
+                iconSize: 16
+                label: qsTr("Clear search")
                 onClicked: header.frame.searchText = ""
             }
         }
@@ -86,78 +83,43 @@ Rectangle {
 
         HeaderPill {
             objectName: "postureChip"
-            visible: header.frame.postureKnown && !header.narrow
+            visible: header.frame.postureKnown
             text: qsTr("%1/%2 controls enforced").arg(header.frame.enforcedCount).arg(header.frame.totalCount)
             tone: header.frame.enforcedCount === header.frame.totalCount ? "info" : "warning"
         }
 
-        ToolButton {
-            text: Theme.dark ? "☀" : "☾"
-            font.pixelSize: 18
+        IconButton {
+            iconName: Theme.dark ? "light_mode" : "dark_mode"
+            label: Theme.dark ? qsTr("Switch to light mode") : qsTr("Switch to dark mode")
             Accessible.name: qsTr("Toggle colour theme")
-            ToolTip.visible: hovered
-            ToolTip.text: Theme.dark ? qsTr("Switch to light mode") : qsTr("Switch to dark mode")
             onClicked: Theme.toggle()
         }
 
-        ToolButton {
+        IconButton {
             id: bell
-            Accessible.name: qsTr("Notifications")
-            ToolTip.visible: hovered
-            ToolTip.text: qsTr("Notifications")
-
-            // A small drawn bell: the font has no glyph for one.
-            Item {
-                anchors.centerIn: parent
-                width: 18
-                height: 18
-                Rectangle {
-                    x: 3
-                    y: 1
-                    width: 12
-                    height: 14
-                    radius: 6
-                    color: "transparent"
-                    border.color: Theme.text
-                    border.width: 2
-                }
-                Rectangle {
-                    x: 1
-                    y: 11
-                    width: 16
-                    height: 3
-                    radius: 1.5
-                    color: Theme.text
-                }
-                Rectangle {
-                    x: 7
-                    y: 15
-                    width: 4
-                    height: 3
-                    radius: 2
-                    color: Theme.text
-                }
-            }
+            iconName: "notifications"
+            label: qsTr("Notifications")
         }
 
         Button {
             flat: true
             text: qsTr("Korvane AI")
             visible: !header.narrow
+            leftPadding: 36
+            Icon {
+                anchors.left: parent.left
+                anchors.leftMargin: 10
+                anchors.verticalCenter: parent.verticalCenter
+                name: "assistant"
+                size: 18
+                color: Theme.accent
+            }
         }
 
-        Rectangle {
-            Layout.preferredWidth: 34
-            Layout.preferredHeight: 34
-            radius: 17
-            color: Theme.accent
-            Accessible.name: header.session.displayName
-            Label {
-                anchors.centerIn: parent
-                text: header.session.initials
-                color: Theme.accentText
-                font.weight: Font.DemiBold
-            }
+        AdministratorAvatar {
+            objectName: "headerAvatar"
+            session: header.session
+            size: 34
         }
     }
 }

@@ -105,19 +105,13 @@ Rectangle {
                 }
                 contentItem: RowLayout {
                     spacing: 12
-                    Rectangle {
+                    Icon {
                         Layout.preferredWidth: 26
                         Layout.preferredHeight: 26
                         Layout.alignment: sidebar.collapsed ? Qt.AlignHCenter : Qt.AlignLeft
-                        radius: 7
-                        color: entry.current ? Theme.accent : Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.08)
-                        Label {
-                            anchors.centerIn: parent
-                            text: entry.modelData.label.charAt(0)
-                            color: entry.current ? Theme.accentText : Theme.textMuted
-                            font.pixelSize: 12
-                            font.weight: Font.DemiBold
-                        }
+                        name: entry.modelData.icon
+                        size: 20
+                        color: entry.current ? Theme.accent : Theme.textMuted
                     }
                     Label {
                         visible: !sidebar.collapsed
@@ -144,18 +138,11 @@ Rectangle {
             Layout.topMargin: 8
             spacing: 10
 
-            Rectangle {
-                Layout.preferredWidth: 36
-                Layout.preferredHeight: 36
+            AdministratorAvatar {
+                objectName: "sidebarAvatar"
                 Layout.alignment: sidebar.collapsed ? Qt.AlignHCenter : Qt.AlignLeft
-                radius: 18
-                color: Theme.accent
-                Label {
-                    anchors.centerIn: parent
-                    text: sidebar.session.initials
-                    color: Theme.accentText
-                    font.weight: Font.DemiBold
-                }
+                session: sidebar.session
+                size: 36
             }
             ColumnLayout {
                 visible: !sidebar.collapsed
@@ -177,13 +164,39 @@ Rectangle {
                 }
             }
         }
+        Label {
+            objectName: "signOutError"
+            Layout.fillWidth: true
+            visible: sidebar.session.signOutError !== "" && !sidebar.collapsed
+            text: sidebar.session.signOutError
+            textFormat: Text.PlainText
+            wrapMode: Text.Wrap
+            color: Theme.danger
+            font.pixelSize: 12
+        }
         Button {
             Layout.fillWidth: true
             flat: true
-            text: sidebar.collapsed ? "→" : sidebar.session.signingOut ? qsTr("Signing out…") : qsTr("Sign out")
+            text: sidebar.session.signingOut ? qsTr("Signing out…") : qsTr("Sign out")
+            contentItem: RowLayout {
+                spacing: 8
+                Item { Layout.fillWidth: sidebar.collapsed }
+                Icon {
+                    name: "logout"
+                    size: 18
+                    color: Theme.textMuted
+                }
+                Label {
+                    visible: !sidebar.collapsed
+                    Layout.fillWidth: true
+                    text: sidebar.session.signingOut ? qsTr("Signing out…") : qsTr("Sign out")
+                    color: Theme.text
+                }
+                Item { Layout.fillWidth: sidebar.collapsed }
+            }
             Accessible.name: qsTr("Sign out")
             ToolTip.visible: sidebar.collapsed && hovered
-            ToolTip.text: qsTr("Sign out")
+            ToolTip.text: sidebar.session.signOutError !== "" ? sidebar.session.signOutError : qsTr("Sign out")
             enabled: !sidebar.session.signingOut
             onClicked: sidebar.session.signOut()
         }
@@ -198,8 +211,10 @@ Rectangle {
         height: 26
         padding: 0
         z: 2
-        text: sidebar.collapsed ? "›" : "‹"
-        font.pixelSize: 14
+        contentItem: Icon {
+            name: sidebar.collapsed ? "chevron_right" : "chevron_left"
+            size: 18
+        }
         Accessible.name: sidebar.collapsed ? qsTr("Expand sidebar") : qsTr("Collapse sidebar")
         ToolTip.visible: hovered
         ToolTip.text: Accessible.name

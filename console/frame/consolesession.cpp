@@ -2,8 +2,7 @@
 
 #include "console/auth/signinservice.h"
 #include "console/net/apiclient.h"
-
-#include <QJsonDocument>
+#include "console/net/jsonreader.h"
 
 namespace korvane {
 
@@ -35,7 +34,30 @@ void ConsoleSession::setApi(ApiClient *api)
 
 QString ConsoleSession::displayName() const
 {
-    return m_administrator.value(QStringLiteral("displayName")).toString();
+    return boundedText(m_administrator.value(QStringLiteral("displayName")).toString(), 200);
+}
+
+QUrl ConsoleSession::avatarSource() const
+{
+    const QString text = m_administrator.value(QStringLiteral("avatarUrl")).toString().trimmed();
+    if (text.isEmpty() || text.size() > 8192)
+        return {};
+    const QUrl url(text);
+    // A server path is the server's; anything absolute is left to the engine's network rule, which
+    // refuses every origin but the server's (and `data:`).
+    if (url.isRelative() && m_api)
+        return m_api->server().resolve(text);
+    return url.isValid() ? url : QUrl();
+}
+
+void ConsoleSession::setAdministrator(const ApiResponse &response)
+{
+    // An unreadable record is not an administrator without a name: keep what was shown.
+    const JsonRead<QJsonObject> read = readObject(response, QStringLiteral("Failed to load your profile."));
+    if (!read.ok())
+        return;
+    m_administrator = *read.value;
+    Q_EMIT administratorChanged();
 }
 
 QString ConsoleSession::initials() const
@@ -82,8 +104,7 @@ QCoro::Task<> ConsoleSession::runRestore()
         co_return;
     m_restoring = false;
     if (response.ok()) {
-        m_administrator = QJsonDocument::fromJson(response.body).object();
-        Q_EMIT administratorChanged();
+        setAdministrator(response);
         becomeSignedIn();
     } else {
         // A failed restore is silent: the next start shows the sign-in screen without a call.
@@ -109,8 +130,7 @@ QCoro::Task<> ConsoleSession::loadAdministrator()
     const ApiResponse response = co_await api->apiRequest(QStringLiteral("/api/administrators/me"));
     if (!self || !response.ok() || !m_signedIn)
         co_return;
-    m_administrator = QJsonDocument::fromJson(response.body).object();
-    Q_EMIT administratorChanged();
+    setAdministrator(response);
 }
 
 void ConsoleSession::becomeSignedIn()
@@ -124,6 +144,7 @@ void ConsoleSession::becomeSignedOut(bool expired)
     m_sessionExpired = expired;
     m_signedIn = false;
     m_signingOut = false;
+    m_signOutError.clear();
     m_administrator = {};
     if (m_api)
         m_api->clearHadSession();
@@ -142,6 +163,7 @@ QCoro::Task<> ConsoleSession::runSignOut()
 {
     QPointer<ConsoleSession> self = this;
     m_signingOut = true;
+    m_signOutError.clear();
     Q_EMIT stateChanged();
     auth::SignInService service(m_api, nullptr);
     const bool ended = co_await service.signOut();
@@ -150,8 +172,9 @@ QCoro::Task<> ConsoleSession::runSignOut()
     if (ended) {
         becomeSignedOut(false);
     } else {
-        // The server could not be reached: still signed in.
+        // The server could not be reached: still signed in, and the profile block says so.
         m_signingOut = false;
+        m_signOutError = SignOutUnreachable;
         Q_EMIT stateChanged();
     }
 }

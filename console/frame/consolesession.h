@@ -5,6 +5,7 @@
 #include <QJsonObject>
 #include <QObject>
 #include <QPointer>
+#include <QUrl>
 #include <QtQml/qqmlregistration.h>
 
 #include <QCoro/QCoroTask>
@@ -23,6 +24,11 @@ class ConsoleSession : public QObject {
     Q_PROPERTY(bool signingOut READ signingOut NOTIFY stateChanged)
     Q_PROPERTY(QString displayName READ displayName NOTIFY administratorChanged)
     Q_PROPERTY(QString initials READ initials NOTIFY administratorChanged)
+    /// The administrator's picture: `avatarUrl` of the record, a server path resolved against the server;
+    /// empty when none is set (views show the initials then, and while it loads or fails).
+    Q_PROPERTY(QUrl avatarSource READ avatarSource NOTIFY administratorChanged)
+    /// Why the last sign-out did not happen (the server could not be reached); empty otherwise.
+    Q_PROPERTY(QString signOutError READ signOutError NOTIFY stateChanged)
     Q_PROPERTY(QString role READ role NOTIFY stateChanged)
 
 public:
@@ -38,7 +44,12 @@ public:
     bool signingOut() const { return m_signingOut; }
     QString displayName() const;
     QString initials() const;
+    QUrl avatarSource() const;
+    QString signOutError() const { return m_signOutError; }
     QString role() const;
+
+    static inline const QString SignOutUnreachable =
+        QStringLiteral("Could not reach the server to sign out. You are still signed in; try again.");
 
     /// First letters of the space-separated words, upper-cased, at most two; "?" when empty.
     static QString initialsOf(const QString &displayName);
@@ -60,6 +71,7 @@ private:
     QCoro::Task<> loadAdministrator();
     void becomeSignedIn();
     void becomeSignedOut(bool expired);
+    void setAdministrator(const ApiResponse &response);
 
     QPointer<ApiClient> m_api;
     bool m_restoring = true;
@@ -67,6 +79,7 @@ private:
     bool m_sessionExpired = false;
     bool m_signingOut = false;
     QJsonObject m_administrator;
+    QString m_signOutError;
 };
 
 } // namespace korvane

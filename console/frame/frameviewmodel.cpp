@@ -81,6 +81,16 @@ void FrameViewModel::setSignedIn(bool signedIn)
     Q_EMIT signedInChanged();
 }
 
+void FrameViewModel::setWindowVisible(bool visible)
+{
+    if (m_windowVisible == visible)
+        return;
+    m_windowVisible = visible;
+    if (m_store)
+        m_store->setWindowVisible(visible);
+    Q_EMIT windowVisibleChanged();
+}
+
 void FrameViewModel::componentComplete()
 {
     m_complete = true;
@@ -94,6 +104,7 @@ void FrameViewModel::start()
     // Live views may start any moment now: their first one should not wait for the media set-up.
     rtc::prepareMediaInBackground();
     m_store = new WorkstationStore(m_api, m_hub, this);
+    m_store->setWindowVisible(m_windowVisible);
     Q_EMIT storeChanged();
     m_store->start();
     m_access->reload();
@@ -127,6 +138,7 @@ void FrameViewModel::stop()
     m_enforced = m_total = 0;
     Q_EMIT postureChanged();
     m_dnsEnabled = false;
+    m_dnsStatusError.clear();
     Q_EMIT dnsFilteringChanged();
     Q_EMIT visibleSectionsChanged();
 }
@@ -153,13 +165,22 @@ void FrameViewModel::setSearchText(const QString &text)
 QVariantList FrameViewModel::visibleSections() const
 {
     QVariantList list;
-    for (const QString &id : frame::visibleSections(m_access->allowedSections(), m_dnsEnabled)) {
+    // An unreadable DNS status keeps the entry, so the section can say why it does not open.
+    for (const QString &id :
+         frame::visibleSections(m_access->allowedSections(), m_dnsEnabled || !m_dnsStatusError.isEmpty())) {
         const auto section = access::sectionById(id);
         list.append(QVariantMap{{QStringLiteral("id"), section->id},
                                 {QStringLiteral("label"), section->label},
-                                {QStringLiteral("path"), section->path}});
+                                {QStringLiteral("path"), section->path},
+                                {QStringLiteral("icon"), frame::sectionIcon(section->id)}});
     }
     return list;
+}
+
+void FrameViewModel::retryDnsStatus()
+{
+    if (m_signedIn)
+        readDnsStatus(m_generation);
 }
 
 QStringList FrameViewModel::lockedOutIds() const

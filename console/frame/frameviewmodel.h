@@ -48,15 +48,21 @@ class FrameViewModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(int enforcedCount READ enforcedCount NOTIFY postureChanged)
     Q_PROPERTY(int totalCount READ totalCount NOTIFY postureChanged)
     Q_PROPERTY(bool dnsFilteringEnabled READ dnsFilteringEnabled NOTIFY dnsFilteringChanged)
+    /// Why the DNS filtering status could not be read (its answer was unreadable); empty otherwise.
+    Q_PROPERTY(QString dnsStatusError READ dnsStatusError NOTIFY dnsFilteringChanged)
     Q_PROPERTY(QVariantList lockedOut READ lockedOut NOTIFY polledChanged)
     Q_PROPERTY(QVariantList maintenance READ maintenance NOTIFY polledChanged)
     Q_PROPERTY(QVariantList pendingInstalls READ pendingInstalls NOTIFY polledChanged)
     Q_PROPERTY(QVariantList pendingFileTransfers READ pendingFileTransfers NOTIFY polledChanged)
     Q_PROPERTY(QStringList lockedOutIds READ lockedOutIds NOTIFY polledChanged)
     Q_PROPERTY(QStringList maintenanceIds READ maintenanceIds NOTIFY polledChanged)
+    /// The window is on screen (not hidden in the tray, not minimised); the store skips its minute
+    /// refresh otherwise.
+    Q_PROPERTY(bool windowVisible READ windowVisible WRITE setWindowVisible NOTIFY windowVisibleChanged)
 
 public:
     static constexpr int PollIntervalMs = 15000;
+    static inline const QString DnsStatusFallback = QStringLiteral("Failed to load the KorvaneDNS status.");
 
     explicit FrameViewModel(QObject *parent = nullptr);
     ~FrameViewModel() override;
@@ -71,6 +77,8 @@ public:
     void setLocation(WindowLocation *location);
     bool signedIn() const { return m_signedIn; }
     void setSignedIn(bool signedIn);
+    bool windowVisible() const { return m_windowVisible; }
+    void setWindowVisible(bool visible);
 
     WorkstationStore *store() const { return m_store; }
     /// The hub the store's status subscription (and anything else of this console) connects through.
@@ -90,6 +98,7 @@ public:
     int enforcedCount() const { return m_enforced; }
     int totalCount() const { return m_total; }
     bool dnsFilteringEnabled() const { return m_dnsEnabled; }
+    QString dnsStatusError() const { return m_dnsStatusError; }
     QVariantList lockedOut() const { return m_lockedOut; }
     QVariantList maintenance() const { return m_maintenance; }
     QVariantList pendingInstalls() const { return m_pendingInstalls; }
@@ -106,11 +115,14 @@ public:
     Q_INVOKABLE void openStream(const QString &vmId, const QString &vmName, const QString &employee);
     /// Runs the four estate-wide reads once (the timer runs it every `PollIntervalMs`).
     Q_INVOKABLE void poll();
+    /// Reads the DNS filtering status again (after it could not be read).
+    Q_INVOKABLE void retryDnsStatus();
 
 Q_SIGNALS:
     void apiChanged();
     void locationChanged();
     void signedInChanged();
+    void windowVisibleChanged();
     void storeChanged();
     void currentSectionChanged();
     void searchTextChanged();
@@ -139,6 +151,7 @@ private:
     QTimer m_pollTimer;
     quint64 m_generation = 0;
     bool m_signedIn = false;
+    bool m_windowVisible = true;
     bool m_complete = true;
     QString m_section = QStringLiteral("dashboard");
     QString m_searchText;
@@ -146,6 +159,7 @@ private:
     int m_enforced = 0;
     int m_total = 0;
     bool m_dnsEnabled = false;
+    QString m_dnsStatusError;
     QVariantList m_lockedOut;
     QVariantList m_maintenance;
     QVariantList m_pendingInstalls;

@@ -1,5 +1,8 @@
 #include "console/frame/navigation.h"
 
+#include "console/net/jsonreader.h"
+
+#include <QHash>
 #include <QJsonObject>
 #include <QUrl>
 #include <QVariantMap>
@@ -24,9 +27,9 @@ QString encoded(const QString &value)
 QVariantMap entryOf(const QJsonObject &object, const QStringList &extraFields)
 {
     QVariantMap entry{{QStringLiteral("vmId"), idText(object.value(QStringLiteral("virtualMachineId")))},
-                      {QStringLiteral("employeeName"), object.value(QStringLiteral("employeeName")).toString()}};
+                      {QStringLiteral("employeeName"), boundedText(object.value(QStringLiteral("employeeName")).toString())}};
     for (const QString &field : extraFields)
-        entry.insert(field, object.value(field).toString());
+        entry.insert(field, boundedText(object.value(field).toString()));
     return entry;
 }
 
@@ -61,6 +64,27 @@ bool searchApplies(const QString &section)
 {
     return section == QLatin1String("dashboard") || section == QLatin1String("vms")
         || section == QLatin1String("employees");
+}
+
+QString sectionIcon(const QString &section)
+{
+    static const QHash<QString, QString> icons{
+        {QStringLiteral("dashboard"), QStringLiteral("dashboard")},
+        {QStringLiteral("live"), QStringLiteral("videocam")},
+        {QStringLiteral("vms"), QStringLiteral("computer")},
+        {QStringLiteral("employees"), QStringLiteral("people")},
+        {QStringLiteral("messages"), QStringLiteral("chat")},
+        {QStringLiteral("recordings"), QStringLiteral("video_library")},
+        {QStringLiteral("screenshots"), QStringLiteral("photo_library")},
+        {QStringLiteral("security"), QStringLiteral("security")},
+        {QStringLiteral("logs"), QStringLiteral("receipt_long")},
+        {QStringLiteral("analytics"), QStringLiteral("insights")},
+        {QStringLiteral("admins"), QStringLiteral("admin")},
+        {QStringLiteral("policies"), QStringLiteral("policy")},
+        {QStringLiteral("korvanedns"), QStringLiteral("dns")},
+        {QStringLiteral("settings"), QStringLiteral("settings")},
+    };
+    return icons.value(section, QStringLiteral("info"));
 }
 
 QString streamAddress(const QString &vmId, const QString &vmName, const QString &employee, const QString &fromPath)

@@ -18,6 +18,9 @@ QString checkedSection(const QStringList &allowed, const QString &current);
 /// Only these sections take the header's search.
 bool searchApplies(const QString &section);
 
+/// The icon of a section in the sidebar (a name of the icon font).
+QString sectionIcon(const QString &section);
+
 /// The pop-out stream window's address for one workstation, every value percent-encoded.
 // The stream view's address keeps the path it was opened from, so Exit Stream returns there.
 QString streamAddress(const QString &vmId, const QString &vmName, const QString &employee,

@@ -57,6 +57,9 @@ ColumnLayout {
     }
 
     Component.onDestruction: playbackModel.close()
+    // Another employee starts afresh: their list, no player, no notice of the one before (the deletion
+    // drops its own state and clears the notice).
+    onVmIdChanged: playbackModel.close()
 
     NoticeLine {
         id: notice
@@ -239,10 +242,11 @@ ColumnLayout {
                     text: qsTr("Play")
                     onClicked: playbackModel.play(row.modelData)
                 }
-                ToolButton {
+                IconButton {
                     visible: list.canDelete
-                    text: "✕"
-                    Accessible.name: qsTr("Delete recording")
+                    iconName: "delete"
+                    iconColor: Theme.danger
+                    label: qsTr("Delete recording")
                     onClicked: deletion.deleteOne(row.modelData)
                 }
             }

@@ -15,17 +15,14 @@ Item {
     required property ApiClient api
     required property WorkstationStore store
     required property WindowContext context
+    // The window's one capability set: read once and shared by every section.
+    required property CapabilitySet capabilities
     // The header's search text, from the frame.
     property string searchText: ""
 
     readonly property MediaArchiveSync engine: MediaArchive.engineFor(api, context)
 
-    Component.onCompleted: capabilities.request()
-
-    CapabilitySet {
-        id: capabilities
-        api: section.api
-    }
+    Component.onCompleted: capabilities.request() // nothing when already loaded or on its way
 
     EmployeeListModel {
         id: employees
@@ -109,7 +106,7 @@ Item {
                 engine: section.engine
                 vmId: employees.chosenVmId
                 employee: employees.chosenEmployee
-                canDelete: capabilities.loaded && capabilities.has("DeleteRecordings")
+                canDelete: section.capabilities.loaded && section.capabilities.has("DeleteRecordings")
             }
         }
     }

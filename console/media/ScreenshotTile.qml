@@ -99,13 +99,13 @@ Rectangle {
                 color: Theme.text
                 elide: Text.ElideRight
             }
-            ToolButton {
+            IconButton {
                 objectName: "tileDelete"
                 visible: tile.canDelete
-                text: "✕"
-                Accessible.name: qsTr("Delete screenshot")
-                ToolTip.visible: hovered
-                ToolTip.text: qsTr("Delete screenshot")
+                iconName: "delete"
+                iconSize: 18
+                iconColor: Theme.danger
+                label: qsTr("Delete screenshot")
                 onClicked: tile.deleteRequested()
             }
         }

@@ -78,9 +78,9 @@ Popup {
                     text: qsTr("Delete")
                     onClicked: viewer.deleteRequested(viewer.item)
                 }
-                ToolButton {
-                    text: "✕"
-                    Accessible.name: qsTr("Close")
+                IconButton {
+                    iconName: "close"
+                    label: qsTr("Close")
                     onClicked: viewer.browser.closeViewer()
                 }
             }

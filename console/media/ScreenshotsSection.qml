@@ -19,6 +19,8 @@ Item {
     required property ApiClient api
     required property WorkstationStore store
     required property WindowContext context
+    // The window's one capability set: read once and shared by every section.
+    required property CapabilitySet capabilities
     // The header's search text, from the frame.
     property string searchText: ""
 
@@ -28,12 +30,7 @@ Item {
 
     Component.onCompleted: {
         ScreenshotImages.use(api);
-        capabilities.request();
-    }
-
-    CapabilitySet {
-        id: capabilities
-        api: section.api
+        capabilities.request(); // nothing when the set is already loaded or on its way
     }
 
     EmployeeListModel {

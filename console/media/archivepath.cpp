@@ -1,5 +1,7 @@
 #include "console/media/archivepath.h"
 
+#include "console/ui/formats.h"
+
 #include <QUrl>
 
 namespace korvane::media {
@@ -79,7 +81,7 @@ QString sanitizeSegment(const QString &text, const QString &fallback, int maxByt
 
 QString archivePathOf(const PendingMediaItem &item, const QTimeZone &zone)
 {
-    const QDateTime local = QDateTime::fromString(item.capturedUtc, Qt::ISODateWithMs).toTimeZone(zone);
+    const QDateTime local = format::parseServerTime(item.capturedUtc).toTimeZone(zone);
     const QString employee = sanitizeSegment(QStringLiteral("%1 (%2)").arg(item.employeeName, item.vmName),
                                              QStringLiteral("Unknown"));
     const QString kindFolder = item.isRecording() ? QStringLiteral("Recordings") : QStringLiteral("Screenshots");

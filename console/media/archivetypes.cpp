@@ -1,5 +1,8 @@
 #include "console/media/archivetypes.h"
 
+#include "console/net/jsonreader.h"
+#include "console/ui/formats.h"
+
 #include <QJsonValue>
 
 namespace korvane::media {
@@ -7,7 +10,8 @@ namespace korvane::media {
 namespace {
 std::optional<QDateTime> timeOrNothing(const QJsonValue &value)
 {
-    const QDateTime time = QDateTime::fromString(value.toString(), Qt::ISODateWithMs);
+    // The server's times without an offset are UTC, like every other it sends.
+    const QDateTime time = format::parseServerTime(value.toString());
     return time.isValid() ? std::optional<QDateTime>(time.toUTC()) : std::nullopt;
 }
 
@@ -33,8 +37,9 @@ PendingMediaItem PendingMediaItem::fromJson(const QJsonObject &json)
     if (size.isDouble())
         item.sizeBytes = size.toInteger();
     item.capturedUtc = json.value(QLatin1String("capturedUtc")).toString();
-    item.employeeName = json.value(QLatin1String("employeeName")).toString();
-    item.vmName = json.value(QLatin1String("vmName")).toString();
+    // Folder names are cut to their own limit later; this only keeps megabytes out of memory and screens.
+    item.employeeName = boundedText(json.value(QLatin1String("employeeName")).toString());
+    item.vmName = boundedText(json.value(QLatin1String("vmName")).toString());
     item.fileExtension = textOrNothing(json.value(QLatin1String("fileExtension")));
     return item;
 }
@@ -48,10 +53,21 @@ MediaArchiveStatus MediaArchiveStatus::fromJson(const QJsonObject &json)
     status.oldestPendingUtc = timeOrNothing(json.value(QLatin1String("oldestPendingUtc")));
     status.lastSavedUtc = timeOrNothing(json.value(QLatin1String("lastSavedUtc")));
     status.lastSavedDevice = textOrNothing(json.value(QLatin1String("lastSavedDevice")));
+    if (status.lastSavedDevice)
+        status.lastSavedDevice = boundedText(*status.lastSavedDevice, 200);
     status.serverTotalBytes = integer(json, "serverTotalBytes");
     status.serverFreeBytes = integer(json, "serverFreeBytes");
     status.intakePaused = json.value(QLatin1String("intakePaused")).toBool();
     return status;
+}
+
+bool MediaArchiveStatus::readable(const QJsonObject &json)
+{
+    for (const char *name : {"pendingRecordings", "pendingRecordingBytes", "pendingScreenshotFiles"}) {
+        if (!json.value(QLatin1String(name)).isDouble())
+            return false;
+    }
+    return json.value(QLatin1String("intakePaused")).isBool();
 }
 
 ClearResult ClearResult::fromJson(const QJsonObject &json)

@@ -37,6 +37,8 @@ struct MediaArchiveStatus {
     bool intakePaused = false;
 
     static MediaArchiveStatus fromJson(const QJsonObject &json);
+    /// The members a status must carry, as numbers and a flag, to be read at all.
+    static bool readable(const QJsonObject &json);
     bool operator==(const MediaArchiveStatus &) const = default;
 };
 
@@ -70,6 +72,8 @@ struct ArchiveSyncStatus {
     qint64 savedBytesThisSession = 0;
     std::optional<QString> lastError;
     std::optional<MediaArchiveStatus> server;
+    /// Why the last read of `server` failed (a failed call or an unreadable answer); empty after a good one.
+    QString serverError;
     PassProgress progress;
 };
 

@@ -51,6 +51,7 @@ public:
         QStringLiteral("Could not list the recordings and screenshots waiting to be saved.");
     static inline const QString DownloadFallback = QStringLiteral("Could not download a file to save.");
     static inline const QString ReceiptsFallback = QStringLiteral("Could not record the saved files.");
+    static inline const QString StatusFallback = QStringLiteral("Could not load the save status.");
     static inline const QString ClearFallback = QStringLiteral("Could not clear the saved recordings and screenshots.");
     static inline const QString NoFolder = QStringLiteral("Choose a folder to save to first.");
 

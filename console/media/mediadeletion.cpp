@@ -1,6 +1,7 @@
 #include "console/media/mediadeletion.h"
 
 #include "console/net/errorbody.h"
+#include "console/net/jsonreader.h"
 #include "console/ui/formats.h"
 
 #include <QJsonArray>
@@ -47,6 +48,39 @@ void MediaDeletion::setApi(ApiClient *api)
         return;
     m_api = api;
     Q_EMIT apiChanged();
+}
+
+void MediaDeletion::setVmId(const QString &vmId)
+{
+    if (m_vmId == vmId)
+        return;
+    m_vmId = vmId;
+    reset();
+    Q_EMIT subjectChanged();
+}
+
+void MediaDeletion::setEmployee(const QString &employee)
+{
+    if (m_employee == employee)
+        return;
+    m_employee = employee;
+    Q_EMIT subjectChanged();
+}
+
+void MediaDeletion::reset()
+{
+    // Answers still on their way belong to the previous employee: the new generation drops them.
+    ++m_generation;
+    m_jobTimer.stop();
+    m_jobPolling = false;
+    m_jobId.clear();
+    m_job = JobState{};
+    m_pending = Pending{};
+    m_counting = false;
+    m_dialog = Dialog{};
+    Q_EMIT dialogChanged();
+    Q_EMIT jobChanged();
+    Q_EMIT notice(QString(), QString());
 }
 
 void MediaDeletion::setRecordings(bool recordings)
@@ -151,18 +185,25 @@ QCoro::Task<> MediaDeletion::runBulk(Scope scope)
     options.body = compact(scope.body);
     const QString path = m_recordings ? QStringLiteral("/api/recordings/delete-preview")
                                       : QStringLiteral("/api/screenshots/delete-preview");
+    const quint64 generation = m_generation;
     const ApiResponse response = co_await m_api->apiRequest(path, options);
-    if (!self)
+    if (!self || generation != m_generation)
         co_return;
     m_counting = false;
     Q_EMIT dialogChanged();
-    if (!response.ok()) {
-        Q_EMIT notice(readErrorMessage(response, m_recordings ? QStringLiteral("Could not count the recordings.")
-                                                              : QStringLiteral("Could not count the screenshots.")),
-                      QStringLiteral("error"));
+    // A count must be a count: an unreadable answer is an error, never "nothing to delete".
+    const QString countFallback = m_recordings ? QStringLiteral("Could not count the recordings.")
+                                               : QStringLiteral("Could not count the screenshots.");
+    JsonRead<QJsonObject> read =
+        readObject(response, countFallback, {QStringLiteral("count"), QStringLiteral("asOfUtc")});
+    if (read.ok() && (!read.value->value(QLatin1String("count")).isDouble() ||
+                      !read.value->value(QLatin1String("asOfUtc")).isString()))
+        read = {std::nullopt, ApiError{countFallback, response.status, std::nullopt}};
+    if (!read.ok()) {
+        Q_EMIT notice(read.error.message, QStringLiteral("error"));
         co_return;
     }
-    const QJsonObject preview = QJsonDocument::fromJson(response.body).object();
+    const QJsonObject &preview = *read.value;
     const qint64 count = preview.value(QLatin1String("count")).toInteger();
     const qint64 bytes = preview.value(QLatin1String("bytes")).toInteger();
     if (count == 0) {
@@ -270,6 +311,7 @@ void MediaDeletion::confirm()
 QCoro::Task<> MediaDeletion::runConfirm(Pending pending)
 {
     QPointer<MediaDeletion> self(this);
+    const quint64 generation = m_generation;
     if (pending.single) {
         RequestOptions options;
         options.method = QByteArrayLiteral("DELETE");
@@ -277,7 +319,7 @@ QCoro::Task<> MediaDeletion::runConfirm(Pending pending)
                                  ? QStringLiteral("/api/recordings/%1").arg(encoded(pending.singleId))
                                  : QStringLiteral("/api/vms/%1/screenshots/%2").arg(encoded(m_vmId), encoded(pending.singleId));
         const ApiResponse response = co_await m_api->apiRequest(path, options);
-        if (!self)
+        if (!self || generation != m_generation)
             co_return;
         if (!response.ok()) {
             m_dialog.busy = false;
@@ -307,7 +349,7 @@ QCoro::Task<> MediaDeletion::runConfirm(Pending pending)
     const ApiResponse response = co_await m_api->apiRequest(
         m_recordings ? QStringLiteral("/api/recordings/bulk-delete") : QStringLiteral("/api/screenshots/bulk-delete"),
         options);
-    if (!self)
+    if (!self || generation != m_generation)
         co_return;
     if (response.reached() && response.status == 409) {
         // What the scope covers changed since the count: show it again and let the administrator decide.
@@ -317,13 +359,16 @@ QCoro::Task<> MediaDeletion::runConfirm(Pending pending)
         Q_EMIT dialogChanged();
         co_return;
     }
-    if (!response.ok()) {
+    // An answer without an outcome does not say what happened: it stays in the dialog as a failure.
+    const JsonRead<QJsonObject> read =
+        readObject(response, QStringLiteral("The deletion did not complete."), {QStringLiteral("outcome")});
+    if (!read.ok()) {
         m_dialog.busy = false;
-        m_dialog.error = readErrorMessage(response, QStringLiteral("The deletion did not complete."));
+        m_dialog.error = read.error.message;
         Q_EMIT dialogChanged();
         co_return;
     }
-    const QJsonObject result = QJsonDocument::fromJson(response.body).object();
+    const QJsonObject &result = *read.value;
     const QString outcome = result.value(QLatin1String("outcome")).toString();
     setDialog({});
     Q_EMIT selectionCleared();
@@ -387,17 +432,21 @@ QCoro::Task<> MediaDeletion::pollJob(QString jobId)
     if (!m_api)
         co_return;
     m_jobPolling = true;
+    const quint64 generation = m_generation;
     const ApiResponse response =
         co_await m_api->apiRequest(QStringLiteral("/api/data-retention/jobs/%1").arg(encoded(jobId)));
     if (!self)
         co_return;
     m_jobPolling = false;
-    // A later job replaced this one, or it already finished; read failures are ignored.
-    if (jobId != m_jobId || !response.ok())
+    // A later job or another employee replaced this one, or it already finished; failed and unreadable
+    // reads are ignored (the next poll tries again), so a job never finishes on an answer without a status.
+    const JsonRead<QJsonObject> read =
+        readObject(response, QStringLiteral("Failed to read the deletion job."), {QStringLiteral("status")});
+    if (generation != m_generation || jobId != m_jobId || !read.ok())
         co_return;
-    const QJsonObject job = QJsonDocument::fromJson(response.body).object();
+    const QJsonObject &job = *read.value;
     m_job.answered = true;
-    m_job.scopeLabel = job.value(QLatin1String("scopeLabel")).toString();
+    m_job.scopeLabel = boundedText(job.value(QLatin1String("scopeLabel")).toString(), 200);
     m_job.processed = job.value(QLatin1String("processedItems")).toInteger();
     m_job.total = job.value(QLatin1String("totalItems")).toInteger();
     m_job.bytesFreed = job.value(QLatin1String("bytesFreed")).toInteger();
@@ -415,7 +464,7 @@ QCoro::Task<> MediaDeletion::pollJob(QString jobId)
                           .arg(format::count(m_job.processed), what, bytesText(m_job.bytesFreed)),
                       QStringLiteral("success"));
     } else {
-        QString error = job.value(QLatin1String("error")).toString();
+        QString error = boundedText(job.value(QLatin1String("error")).toString());
         if (error.isEmpty())
             error = QStringLiteral("unknown error");
         Q_EMIT notice(m_recordings

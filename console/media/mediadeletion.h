@@ -26,8 +26,10 @@ class MediaDeletion : public QObject {
     QML_ELEMENT
     Q_PROPERTY(korvane::ApiClient *api READ api WRITE setApi NOTIFY apiChanged REQUIRED)
     Q_PROPERTY(bool recordings READ recordings WRITE setRecordings NOTIFY kindChanged)
-    Q_PROPERTY(QString vmId MEMBER m_vmId NOTIFY subjectChanged)
-    Q_PROPERTY(QString employee MEMBER m_employee NOTIFY subjectChanged)
+    /// Choosing another workstation starts afresh: the dialog, the count and a running job's progress,
+    /// notice and reload belong to the one before and are dropped.
+    Q_PROPERTY(QString vmId READ vmId WRITE setVmId NOTIFY subjectChanged)
+    Q_PROPERTY(QString employee READ employee WRITE setEmployee NOTIFY subjectChanged)
     Q_PROPERTY(bool dialogOpen READ dialogOpen NOTIFY dialogChanged)
     Q_PROPERTY(QString title READ title NOTIFY dialogChanged)
     Q_PROPERTY(QVariantList facts READ facts NOTIFY dialogChanged)
@@ -51,6 +53,10 @@ public:
 
     ApiClient *api() const { return m_api; }
     void setApi(ApiClient *api);
+    QString vmId() const { return m_vmId; }
+    void setVmId(const QString &vmId);
+    QString employee() const { return m_employee; }
+    void setEmployee(const QString &employee);
     bool recordings() const { return m_recordings; }
     void setRecordings(bool recordings);
     void setTimeZone(const QTimeZone &zone) { m_zone = zone; }
@@ -139,6 +145,7 @@ private:
     QCoro::Task<> runConfirm(Pending pending);
     QCoro::Task<> pollJob(QString jobId);
     void setDialog(Dialog dialog);
+    void reset();
     void finishDeletion(const QStringList &ids, bool everything);
     void startJob(const QString &jobId);
 
@@ -153,6 +160,7 @@ private:
     QString m_jobId;
     JobState m_job;
     bool m_jobPolling = false;
+    quint64 m_generation = 0;
     QTimer m_jobTimer;
 };
 

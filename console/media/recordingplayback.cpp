@@ -1,11 +1,27 @@
 #include "console/media/recordingplayback.h"
 
 #include "console/net/errorbody.h"
+#include "console/net/jsonreader.h"
 
 #include <QMediaPlayer>
 #include <QUrl>
 
 namespace korvane::media {
+
+namespace {
+// What the bytes are, read from their first bytes: the server's recordings are WebM (an EBML header) or
+// MP4 (an `ftyp` box). Anything else cannot be a recording, and would otherwise open as an empty player.
+enum class VideoKind { None, WebM, Mp4 };
+
+VideoKind videoKindOf(const QByteArray &bytes)
+{
+    if (bytes.startsWith(QByteArrayLiteral("\x1A\x45\xDF\xA3")))
+        return VideoKind::WebM;
+    if (bytes.size() >= 12 && bytes.mid(4, 4) == QByteArrayLiteral("ftyp"))
+        return VideoKind::Mp4;
+    return VideoKind::None;
+}
+} // namespace
 
 RecordingPlayback::RecordingPlayback(QObject *parent) : QObject(parent) {}
 
@@ -43,6 +59,13 @@ void RecordingPlayback::setPlayer(QObject *player)
         connect(mediaPlayer, &QMediaPlayer::positionChanged, this, &RecordingPlayback::playerStateChanged);
         connect(mediaPlayer, &QMediaPlayer::durationChanged, this, &RecordingPlayback::playerStateChanged);
         connect(mediaPlayer, &QMediaPlayer::seekableChanged, this, &RecordingPlayback::playerStateChanged);
+        // A file the player cannot decode closes the player with a message, never a blank "0s / 0s".
+        connect(mediaPlayer, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error error) {
+            if (error == QMediaPlayer::NoError || !m_buffer)
+                return;
+            close();
+            Q_EMIT failed(QStringLiteral("The recording could not be played."));
+        });
     }
     // The player may come after the video (it is made when the player opens).
     attach();
@@ -140,18 +163,18 @@ QCoro::Task<> RecordingPlayback::fetch(QString id, quint64 generation)
     if (!self || generation != m_generation)
         co_return;
     m_loading = false;
-    if (!response.ok()) {
+    const VideoKind kind = response.ok() ? videoKindOf(response.body) : VideoKind::None;
+    if (kind == VideoKind::None) {
         m_recording.clear();
         Q_EMIT stateChanged();
-        Q_EMIT failed(readErrorMessage(response, Fallback));
+        Q_EMIT failed(response.ok() ? Fallback : boundedText(readErrorMessage(response, Fallback)));
         co_return;
     }
     m_buffer = std::make_unique<QBuffer>();
     m_buffer->setData(response.body);
     m_buffer->open(QIODevice::ReadOnly);
     // The name only tells the player what kind of file the bytes are.
-    m_sourceName = QUrl(response.header("Content-Type").contains("mp4") ? QStringLiteral("recording.mp4")
-                                                                        : QStringLiteral("recording.webm"));
+    m_sourceName = QUrl(kind == VideoKind::Mp4 ? QStringLiteral("recording.mp4") : QStringLiteral("recording.webm"));
     attach();
     Q_EMIT stateChanged();
 }

@@ -2,6 +2,7 @@
 
 #include "console/media/pageselection.h"
 #include "console/net/errorbody.h"
+#include "console/net/jsonreader.h"
 #include "console/ui/formats.h"
 
 #include <QJsonArray>
@@ -60,17 +61,32 @@ QCoro::Task<> RecordingsBrowser::load(quint64 generation)
         co_return;
     m_loading = false;
     Q_EMIT loadingChanged();
-    if (!response.ok()) {
-        // A stale list would read as the truth: drop it.
+    JsonRead<QJsonObject> read = readObject(response, Fallback, {QStringLiteral("items"), QStringLiteral("totalCount")});
+    if (read.ok()) {
+        // Each recording needs its id and start; the figures must be numbers.
+        bool readable = read.value->value(QLatin1String("items")).isArray() &&
+                        read.value->value(QLatin1String("totalCount")).isDouble();
+        for (const QJsonValue &item : read.value->value(QLatin1String("items")).toArray()) {
+            const QJsonObject o = item.toObject();
+            if (!readable || !o.value(QLatin1String("id")).isString() || !o.value(QLatin1String("startedUtc")).isString()) {
+                readable = false;
+                break;
+            }
+        }
+        if (!readable)
+            read = {std::nullopt, ApiError{Fallback, response.status, std::nullopt}};
+    }
+    if (!read.ok()) {
+        // A stale list would read as the truth, and an unreadable one as "no recordings": drop it.
         m_failed = true;
         m_loaded = false;
-        m_error = readErrorMessage(response, Fallback);
+        m_error = read.error.message;
         m_items.clear();
         m_total = 0;
         Q_EMIT loadedChanged();
         co_return;
     }
-    const QJsonObject page = QJsonDocument::fromJson(response.body).object();
+    const QJsonObject &page = *read.value;
     const QJsonArray items = page.value(QLatin1String("items")).toArray();
     m_total = page.value(QLatin1String("totalCount")).toInteger();
     if (items.isEmpty() && m_total > 0 && m_page > 1) {

@@ -49,6 +49,9 @@ bool SavePanelModel::stale() const
 
 QString SavePanelModel::tone() const
 {
+    // Figures that could not be read are not an all-clear.
+    if (m_engine && !m_engine->status().serverError.isEmpty())
+        return QStringLiteral("danger");
     if (!m_engine || !m_engine->status().server)
         return QStringLiteral("success");
     const MediaArchiveStatus &server = *m_engine->status().server;
@@ -61,6 +64,9 @@ QString SavePanelModel::tone() const
 
 QString SavePanelModel::alertText() const
 {
+    if (m_engine && !m_engine->status().serverError.isEmpty() && m_engine->status().server)
+        return QStringLiteral("%1 The figures below are from the last successful read.")
+            .arg(m_engine->status().serverError);
     if (!m_engine || !m_engine->status().server)
         return {};
     const MediaArchiveStatus &server = *m_engine->status().server;
@@ -78,6 +84,8 @@ QString SavePanelModel::alertText() const
 
 QString SavePanelModel::summaryText() const
 {
+    if (m_engine && !m_engine->status().server && !m_engine->status().serverError.isEmpty())
+        return m_engine->status().serverError;
     if (!m_engine || !m_engine->status().server)
         return QStringLiteral("Loading…");
     const MediaArchiveStatus &server = *m_engine->status().server;

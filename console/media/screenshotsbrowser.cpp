@@ -3,6 +3,7 @@
 #include "console/media/mediadeletion.h"
 #include "console/media/pageselection.h"
 #include "console/net/errorbody.h"
+#include "console/net/jsonreader.h"
 #include "console/ui/formats.h"
 
 #include <QJsonArray>
@@ -16,10 +17,34 @@
 namespace korvane::media {
 
 namespace {
+// Server text as the tiles and the viewer show it, cut to a sane length.
 QString text(const QJsonObject &o, const char *name)
 {
     const QJsonValue v = o.value(QLatin1String(name));
-    return v.isString() ? v.toString() : QString();
+    return v.isString() ? boundedText(v.toString()) : QString();
+}
+
+/// The page: `items` of screenshots that each carry an id and a capture time, and a numeric total.
+JsonRead<QJsonObject> readPage(const ApiResponse &response)
+{
+    const QString &fallback = ScreenshotsBrowser::PageFallback;
+    JsonRead<QJsonObject> page = readObject(response, fallback, {QStringLiteral("items"), QStringLiteral("totalCount")});
+    if (!page.ok())
+        return page;
+    bool readable = page.value->value(QLatin1String("totalCount")).isDouble();
+    const QJsonValue items = page.value->value(QLatin1String("items"));
+    readable = readable && items.isArray();
+    for (const QJsonValue &item : items.toArray()) {
+        const QJsonObject o = item.toObject();
+        if (!readable || !item.isObject() || !o.value(QLatin1String("id")).isString() ||
+            !o.value(QLatin1String("capturedUtc")).isString()) {
+            readable = false;
+            break;
+        }
+    }
+    if (!readable)
+        return {std::nullopt, ApiError{fallback, response.status, std::nullopt}};
+    return page;
 }
 
 QString plural(qint64 n, const QString &one, const QString &many)
@@ -133,15 +158,20 @@ QCoro::Task<> ScreenshotsBrowser::load(quint64 generation)
     if (!self || generation != m_generation)
         co_return;
     m_loading = false;
-    if (!pageResponse.ok() || !daysResponse.ok()) {
-        m_error = !pageResponse.ok() ? readErrorMessage(pageResponse, PageFallback)
-                                     : readErrorMessage(daysResponse, DaysFallback);
+    const JsonRead<QJsonObject> pageRead = readPage(pageResponse);
+    const JsonRead<QJsonArray> daysRead =
+        readArray(daysResponse, DaysFallback, {}, {QStringLiteral("date"), QStringLiteral("count")});
+    if (!pageRead.ok() || !daysRead.ok()) {
+        // Unreadable is never "No screenshots yet": the message stands in place of the list.
+        m_error = !pageRead.ok() ? pageRead.error.message : daysRead.error.message;
         m_items.clear();
+        m_days.clear();
+        m_total = 0;
         Q_EMIT loadingChanged();
         Q_EMIT loadedChanged();
         co_return;
     }
-    const QJsonObject page = QJsonDocument::fromJson(pageResponse.body).object();
+    const QJsonObject &page = *pageRead.value;
     const QJsonArray items = page.value(QLatin1String("items")).toArray();
     m_total = page.value(QLatin1String("totalCount")).toInteger();
     if (items.isEmpty() && m_total > 0 && m_page > 1) {
@@ -151,8 +181,9 @@ QCoro::Task<> ScreenshotsBrowser::load(quint64 generation)
         co_return;
     }
     m_days.clear();
-    for (const QJsonValue &day : QJsonDocument::fromJson(daysResponse.body).array())
-        m_days.append({day.toObject().value(QLatin1String("date")).toString(), day.toObject().value(QLatin1String("count")).toInteger()});
+    for (const QJsonValue &day : *daysRead.value)
+        m_days.append({day.toObject().value(QLatin1String("date")).toString().left(10),
+                       day.toObject().value(QLatin1String("count")).toInteger()});
     m_items.clear();
     QSet<QString> present;
     for (const QJsonValue &value : items) {

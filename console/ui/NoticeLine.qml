@@ -97,15 +97,13 @@ Item {
             ToolTip.text: notice.text
         }
 
-        ToolButton {
+        IconButton {
             objectName: "dismissButton"
-            text: "×"
-            font.pixelSize: 18
+            iconName: "close"
+            iconSize: 18
             implicitWidth: 36
             implicitHeight: 36
-            Accessible.name: qsTr("Dismiss")
-            ToolTip.visible: hovered
-            ToolTip.text: qsTr("Dismiss")
+            label: qsTr("Dismiss")
             onClicked: {
                 notice.clear();
                 notice.dismissed();

@@ -1,5 +1,7 @@
 #include "console/ui/theme.h"
 
+#include <QHash>
+
 #include "console/core/localsettings.h"
 
 #include <QFontDatabase>
@@ -62,6 +64,42 @@ void Theme::installFonts()
     QFont font(QStringLiteral("Inter"));
     font.setPointSizeF(10);
     QGuiApplication::setFont(font);
+}
+
+QString Theme::iconFontFamily() const
+{
+    // Registered once, on first use, so nothing that never shows an icon pays for it.
+    static const QString family = [] {
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral(":/fonts/MaterialIcons-Regular.ttf"));
+        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        return families.isEmpty() ? QStringLiteral("Material Icons") : families.first();
+    }();
+    return family;
+}
+
+QString Theme::iconGlyph(const QString &name) const
+{
+    // Code points of the icon font; only the icons the console uses.
+    static const QHash<QString, char16_t> glyphs{
+        {QStringLiteral("dashboard"), 0xe871},     {QStringLiteral("videocam"), 0xe04b},
+        {QStringLiteral("computer"), 0xe30c},      {QStringLiteral("people"), 0xe7fb},
+        {QStringLiteral("chat"), 0xe0b7},          {QStringLiteral("video_library"), 0xe04a},
+        {QStringLiteral("photo_library"), 0xe413}, {QStringLiteral("security"), 0xe32a},
+        {QStringLiteral("receipt_long"), 0xef6e},  {QStringLiteral("insights"), 0xf092},
+        {QStringLiteral("admin"), 0xef3d},         {QStringLiteral("policy"), 0xea17},
+        {QStringLiteral("dns"), 0xe875},           {QStringLiteral("settings"), 0xe8b8},
+        {QStringLiteral("menu"), 0xe5d2},          {QStringLiteral("light_mode"), 0xe518},
+        {QStringLiteral("dark_mode"), 0xe51c},     {QStringLiteral("notifications"), 0xe7f4},
+        {QStringLiteral("search"), 0xe8b6},        {QStringLiteral("close"), 0xe5cd},
+        {QStringLiteral("chevron_left"), 0xe5cb},  {QStringLiteral("chevron_right"), 0xe5cc},
+        {QStringLiteral("logout"), 0xe9ba},        {QStringLiteral("refresh"), 0xe5d5},
+        {QStringLiteral("delete"), 0xe872},        {QStringLiteral("play"), 0xe037},
+        {QStringLiteral("add"), 0xe145},           {QStringLiteral("visibility"), 0xe8f4},
+        {QStringLiteral("visibility_off"), 0xe8f5}, {QStringLiteral("assistant"), 0xe65f},
+        {QStringLiteral("info"), 0xe88e},          {QStringLiteral("save"), 0xe161},
+    };
+    const auto found = glyphs.constFind(name);
+    return found == glyphs.constEnd() ? QString() : QString(QChar(*found));
 }
 
 QString Theme::fontFamily() const

@@ -47,6 +47,11 @@ public:
 
     /// Adds the bundled Inter faces to the application's fonts and makes Inter the default font.
     static void installFonts();
+    /// The family of the bundled Material Design icon font, registered on first use.
+    Q_PROPERTY(QString iconFontFamily READ iconFontFamily CONSTANT)
+    QString iconFontFamily() const;
+    /// The glyph of a named icon ("dashboard", "delete", …); empty for a name it does not know.
+    Q_INVOKABLE QString iconGlyph(const QString &name) const;
 
     bool dark() const { return m_dark; }
     QString fontFamily() const;

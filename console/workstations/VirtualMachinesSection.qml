@@ -26,7 +26,9 @@ Item {
 
     // "View": the frame opens the pop-out stream window for this workstation.
     signal openStreamRequested(string vmId, string vmName, string employee)
-    // "Add VM": the frame opens the add-workstation dialog.
+    // "Add VM": the frame opens the add-workstation dialog. The button shows only once there is a
+    // dialog to open (`canAddVm`), never as a button that does nothing.
+    property bool canAddVm: false
     signal addVmRequested()
 
     VirtualMachinesViewModel {
@@ -63,6 +65,7 @@ Item {
             }
             Button {
                 objectName: "addVmButton"
+                visible: vmSection.canAddVm
                 text: qsTr("Add VM")
                 highlighted: true
                 Material.accent: Theme.accent
@@ -70,27 +73,71 @@ Item {
             }
         }
 
-        Flow {
-            objectName: "statusFilters"
+        // The status filter: one bar of tabs, the chosen one in its status colour.
+        Flickable {
             Layout.fillWidth: true
-            spacing: 6
+            Layout.preferredHeight: 40
+            contentWidth: filterBar.width
+            contentHeight: height
+            flickableDirection: Flickable.HorizontalFlick
+            boundsBehavior: Flickable.StopAtBounds
+            interactive: contentWidth > width
+            clip: true
 
-            Repeater {
-                model: vm.filterOptions
+            Rectangle {
+                id: filterBar
 
-                delegate: Button {
-                    id: filterButton
+                objectName: "statusFilters"
+                width: filterRow.implicitWidth + 8
+                height: 40
+                radius: 8
+                color: Theme.surfaceRaised
+                border.color: Theme.border
 
-                    required property var modelData
-                    readonly property bool chosen: vm.statusFilter === modelData.value
+                Row {
+                    id: filterRow
 
-                    text: modelData.label
-                    flat: !chosen
-                    highlighted: chosen
-                    checkable: true
-                    checked: chosen
-                    Material.accent: Tone.color(modelData.tone)
-                    onClicked: vm.statusFilter = modelData.value
+                    anchors.verticalCenter: parent.verticalCenter
+                    x: 4
+                    spacing: 2
+
+                    Repeater {
+                        model: vm.filterOptions
+
+                        delegate: AbstractButton {
+                            id: filterButton
+
+                            required property var modelData
+                            readonly property bool chosen: vm.statusFilter === modelData.value
+
+                            height: 32
+                            leftPadding: 14
+                            rightPadding: 14
+                            hoverEnabled: true
+                            checkable: true
+                            checked: chosen
+                            text: modelData.label
+                            Accessible.role: Accessible.PageTab
+                            Accessible.name: modelData.label
+                            onClicked: vm.statusFilter = modelData.value
+
+                            background: Rectangle {
+                                radius: 6
+                                color: filterButton.chosen ? Tone.tint(filterButton.modelData.tone, Theme.dark ? 0.28 : 0.16)
+                                     : filterButton.hovered ? Qt.rgba(Theme.text.r, Theme.text.g, Theme.text.b, 0.06)
+                                     : "transparent"
+                                border.color: filterButton.chosen ? Tone.color(filterButton.modelData.tone) : "transparent"
+                            }
+                            contentItem: Label {
+                                text: filterButton.text
+                                textFormat: Text.PlainText
+                                verticalAlignment: Text.AlignVCenter
+                                color: filterButton.chosen ? Tone.color(filterButton.modelData.tone) : Theme.text
+                                font.pixelSize: 13
+                                font.weight: filterButton.chosen ? Font.DemiBold : Font.Normal
+                            }
+                        }
+                    }
                 }
             }
         }
@@ -160,7 +207,11 @@ Item {
                     flickableDirection: Flickable.AutoFlickIfNeeded
                     boundsBehavior: Flickable.StopAtBounds
                     ScrollBar.vertical: ScrollBar {}
-                    ScrollBar.horizontal: ScrollBar {}
+                    // Wider than the view: the bar stays visible, so the cut columns are plainly reachable.
+                    ScrollBar.horizontal: ScrollBar {
+                        objectName: "tableHorizontalBar"
+                        policy: table.contentWidth > table.width ? ScrollBar.AlwaysOn : ScrollBar.AsNeeded
+                    }
 
                     delegate: VmTableRow {
                         width: Math.max(table.width, vmSection.tableWidth)

@@ -36,9 +36,9 @@ Rectangle {
                 font.weight: Font.DemiBold
                 elide: Text.ElideRight
             }
-            ToolButton {
-                text: "✕"
-                Accessible.name: qsTr("Close details")
+            IconButton {
+                iconName: "close"
+                label: qsTr("Close details")
                 onClicked: panel.closeRequested()
             }
         }

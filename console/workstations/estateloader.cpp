@@ -1,7 +1,7 @@
 #include "console/workstations/estateloader.h"
 
 #include "console/net/apiclient.h"
-#include "console/net/errorbody.h"
+#include "console/net/jsonreader.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -25,11 +25,28 @@ QString pagePath(int page, int pageSize)
     return QStringLiteral("/api/vms?page=%1&pageSize=%2").arg(page).arg(pageSize);
 }
 
-ApiError errorOf(const ApiResponse &response)
+/// A list page: an object whose `items` is a list of records that each carry an `id`, and whose
+/// `totalCount` is a number. Anything else is an error, so an unreadable answer never reads as an empty
+/// estate.
+JsonRead<QJsonObject> readPage(const ApiResponse &response)
 {
-    if (!response.reached())
-        return {EstateLoadFallback, 0, std::nullopt};
-    return toApiError(response, EstateLoadFallback);
+    JsonRead<QJsonObject> page = readObject(response, EstateLoadFallback, {QStringLiteral("items"), QStringLiteral("totalCount")});
+    if (!page.ok())
+        return page;
+    const QJsonValue items = page.value->value(QStringLiteral("items"));
+    bool readable = items.isArray() && page.value->value(QStringLiteral("totalCount")).isDouble();
+    if (readable) {
+        for (const QJsonValue &item : items.toArray()) {
+            const QJsonValue id = item.toObject().value(QStringLiteral("id"));
+            if (!item.isObject() || !(id.isString() || id.isDouble())) {
+                readable = false;
+                break;
+            }
+        }
+    }
+    if (!readable)
+        return {std::nullopt, ApiError{EstateLoadFallback, response.status, std::nullopt}};
+    return page;
 }
 
 /// Appends a page's records; false when the page had none.
@@ -55,11 +72,12 @@ QCoro::Task<EstateLoad> loadEstate(QPointer<ApiClient> api)
         result.dropped = true;
         co_return result;
     }
-    if (!first.ok()) {
-        result.error = errorOf(first);
+    const JsonRead<QJsonObject> read = readPage(first);
+    if (!read.ok()) {
+        result.error = read.error;
         co_return result;
     }
-    const QJsonObject firstPage = QJsonDocument::fromJson(first.body).object();
+    const QJsonObject &firstPage = *read.value;
     const PagePlan plan = planPages(firstPage);
     // One allocation for the whole estate: growing page by page would copy every record read so far
     // at each page. The figure comes from the server, so it is only a hint with a ceiling.
@@ -71,12 +89,13 @@ QCoro::Task<EstateLoad> loadEstate(QPointer<ApiClient> api)
             result.dropped = true;
             co_return result;
         }
-        if (!answer.ok()) {
-            result.error = errorOf(answer);
+        const JsonRead<QJsonObject> next = readPage(answer);
+        if (!next.ok()) {
+            result.error = next.error;
             result.records.clear();
             co_return result;
         }
-        more = appendPage(QJsonDocument::fromJson(answer.body).object(), result.records);
+        more = appendPage(*next.value, result.records);
     }
     co_return result;
 }

@@ -1,5 +1,6 @@
 #include "console/workstations/workstationrecord.h"
 
+#include "console/net/jsonreader.h"
 #include "console/ui/formats.h"
 
 #include <QJsonArray>
@@ -8,11 +9,17 @@ namespace korvane::workstations {
 
 namespace {
 
+// Every text a record shows is cut to a sane length: a name of megabytes would stall the table.
+QString text(const QJsonObject &object, const QString &key)
+{
+    return boundedText(object.value(key).toString());
+}
+
 std::optional<QString> optionalText(const QJsonObject &object, const QString &key)
 {
     const QJsonValue value = object.value(key);
     if (value.isString())
-        return value.toString();
+        return boundedText(value.toString());
     return std::nullopt;
 }
 
@@ -55,7 +62,7 @@ std::optional<TailscaleMismatch> tailscaleMismatchFrom(const QJsonObject &fields
         return std::nullopt;
     TailscaleMismatch mismatch;
     mismatch.atUtc = at;
-    mismatch.addresses = fields.value(QStringLiteral("mismatchedTailscaleAddresses")).toString();
+    mismatch.addresses = text(fields, QStringLiteral("mismatchedTailscaleAddresses"));
     const QString verdict = fields.value(QStringLiteral("mismatchedTailscaleVerdict")).toString();
     if (verdict == QLatin1String("Mismatch") || verdict == QLatin1String("NotReported") ||
         verdict == QLatin1String("NotRegistered"))
@@ -82,15 +89,15 @@ WorkstationRecord recordFromServer(const QJsonObject &server)
 {
     WorkstationRecord record;
     record.id = idOf(server);
-    record.employee = server.value(QStringLiteral("employeeName")).toString();
+    record.employee = text(server, QStringLiteral("employeeName"));
     record.initials = initialsOf(record.employee);
-    record.dept = server.value(QStringLiteral("department")).toString();
+    record.dept = text(server, QStringLiteral("department"));
     record.email = format::unknown();
-    record.vm = server.value(QStringLiteral("name")).toString();
-    record.vmId = server.value(QStringLiteral("vmCode")).toString();
-    record.ip = server.value(QStringLiteral("tailscaleAddress")).toString();
-    record.os = server.value(QStringLiteral("operatingSystem")).toString();
-    record.agent = server.value(QStringLiteral("agentVersion")).toString();
+    record.vm = text(server, QStringLiteral("name"));
+    record.vmId = text(server, QStringLiteral("vmCode"));
+    record.ip = text(server, QStringLiteral("tailscaleAddress"));
+    record.os = text(server, QStringLiteral("operatingSystem"));
+    record.agent = text(server, QStringLiteral("agentVersion"));
     record.status = statusFromServer(server.value(QStringLiteral("status")).toString());
     record.captureState = optionalText(server, QStringLiteral("captureState"));
     record.captureDetail = optionalText(server, QStringLiteral("captureDetail"));
@@ -103,11 +110,11 @@ WorkstationRecord recordFromServer(const QJsonObject &server)
     for (const QJsonValue &value : displays) {
         const QJsonObject d = value.toObject();
         record.displays.append({idOf(d), d.value(QStringLiteral("displayIndex")).toInt(),
-                                d.value(QStringLiteral("friendlyName")).toString(),
+                                text(d, QStringLiteral("friendlyName")),
                                 d.value(QStringLiteral("width")).toInt(),
                                 d.value(QStringLiteral("height")).toInt()});
     }
-    record.enrollmentState = server.value(QStringLiteral("enrollmentState")).toString();
+    record.enrollmentState = text(server, QStringLiteral("enrollmentState"));
     record.tailscaleVerifiedUtc = optionalText(server, QStringLiteral("tailscaleVerifiedUtc"));
     record.reportedTailscaleAddresses = optionalText(server, QStringLiteral("reportedTailscaleAddresses"));
     record.tailscaleMismatch = tailscaleMismatchFrom(server);

@@ -1,6 +1,7 @@
 #include "console/workstations/workstationstore.h"
 
 #include "console/net/apiclient.h"
+#include "console/net/jsonreader.h"
 #include "console/net/monitorhub.h"
 #include "console/workstations/identitywarning.h"
 #include "console/workstations/logging.h"
@@ -244,8 +245,10 @@ void WorkstationStore::clear()
     const bool wasLoaded = m_loaded;
     m_loaded = false;
     setLoading(false);
-    if (wasLoaded)
+    if (wasLoaded) {
         Q_EMIT loadingChanged();
+        Q_EMIT fleetPillChanged();
+    }
     if (!m_breaks.isEmpty()) {
         m_breaks.clear();
         ++m_breaksRevision;
@@ -429,11 +432,13 @@ QCoro::Task<> WorkstationStore::runBreaks(quint64 generation)
             .arg(QString::fromLatin1(QUrl::toPercentEncoding(midnight.toUTC().toString(Qt::ISODateWithMs))),
                  QString::fromLatin1(QUrl::toPercentEncoding(now.toUTC().toString(Qt::ISODateWithMs))));
     const ApiResponse response = co_await m_api->apiRequest(path);
-    if (!self || generation != m_generation || !response.ok())
-        co_return; // a failed read keeps the map; the next tick tries again
+    // A failed or unreadable read keeps the map (it would otherwise say nobody is on a break); the
+    // next tick tries again.
+    const JsonRead<QJsonArray> list = readArray(response, BreaksFallback, {}, {QStringLiteral("virtualMachineId")});
+    if (!self || generation != m_generation || !list.ok())
+        co_return;
     QHash<QString, BreakSummary> breaks;
-    const QJsonArray list = QJsonDocument::fromJson(response.body).array();
-    for (const QJsonValue &value : list) {
+    for (const QJsonValue &value : *list.value) {
         BreakSummary summary = BreakSummary::fromJson(value.toObject());
         breaks.insert(summary.virtualMachineId, summary);
     }

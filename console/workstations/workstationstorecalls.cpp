@@ -1,8 +1,8 @@
 #include "console/workstations/workstationstore.h"
 
 #include "console/net/errorbody.h"
+#include "console/net/jsonreader.h"
 
-#include <QJsonDocument>
 #include <QUrl>
 
 // The store's one-off calls about a single workstation.
@@ -38,15 +38,6 @@ QCoro::Task<> WorkstationStore::runPresence(QString id)
         Q_EMIT presenceFailed(id, outcome.error.message);
 }
 
-namespace {
-
-ApiError failureOf(const ApiResponse &response, const QString &fallback)
-{
-    return response.reached() ? toApiError(response, fallback) : ApiError{fallback, 0, std::nullopt};
-}
-
-} // namespace
-
 QCoro::Task<Outcome<PresenceInfo>> WorkstationStore::presence(QString id)
 {
     QPointer<ApiClient> api = m_api;
@@ -54,10 +45,14 @@ QCoro::Task<Outcome<PresenceInfo>> WorkstationStore::presence(QString id)
         co_return Outcome<PresenceInfo>{std::nullopt, {PresenceFallback, 0, std::nullopt}};
     const ApiResponse response =
         co_await api->apiRequest(QStringLiteral("/api/vms/%1/presence").arg(encodedId(id)));
-    if (!response.ok())
-        co_return Outcome<PresenceInfo>{std::nullopt, failureOf(response, PresenceFallback)};
-    co_return Outcome<PresenceInfo>{PresenceInfo::fromJson(QJsonDocument::fromJson(response.body).object()),
-                                    {}};
+    // An answer without the viewer count says nothing about who is watching: an error, not "nobody".
+    const JsonRead<QJsonObject> read =
+        readObject(response, PresenceFallback, {QStringLiteral("notificationState"), QStringLiteral("activeViewerCount")});
+    if (!read.ok() || !read.value->value(QStringLiteral("activeViewerCount")).isDouble() ||
+        !read.value->value(QStringLiteral("notificationState")).isString())
+        co_return Outcome<PresenceInfo>{std::nullopt,
+                                        read.ok() ? ApiError{PresenceFallback, response.status, std::nullopt} : read.error};
+    co_return Outcome<PresenceInfo>{PresenceInfo::fromJson(*read.value), {}};
 }
 
 QCoro::Task<Outcome<WorkstationDetail>> WorkstationStore::fetchWorkstation(QString id)
@@ -66,11 +61,12 @@ QCoro::Task<Outcome<WorkstationDetail>> WorkstationStore::fetchWorkstation(QStri
     if (!api)
         co_return Outcome<WorkstationDetail>{std::nullopt, {RecordFallback, 0, std::nullopt}};
     const ApiResponse response = co_await api->apiRequest(QStringLiteral("/api/vms/%1").arg(encodedId(id)));
-    if (!response.ok())
-        co_return Outcome<WorkstationDetail>{std::nullopt, failureOf(response, RecordFallback)};
-    const QJsonObject json = QJsonDocument::fromJson(response.body).object();
+    const JsonRead<QJsonObject> read = readObject(response, RecordFallback, {QStringLiteral("id")});
+    if (!read.ok())
+        co_return Outcome<WorkstationDetail>{std::nullopt, read.error};
+    const QJsonObject &json = *read.value;
     co_return Outcome<WorkstationDetail>{
-        WorkstationDetail{recordFromServer(json), json.value(QStringLiteral("sourceResolution")).toString()},
+        WorkstationDetail{recordFromServer(json), boundedText(json.value(QStringLiteral("sourceResolution")).toString())},
         {}};
 }
 

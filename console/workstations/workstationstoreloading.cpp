@@ -53,9 +53,10 @@ QCoro::Task<> WorkstationStore::runLoad(LoadKind kind, quint64 generation)
             if (!m_loaded) {
                 m_loaded = true;
                 Q_EMIT loadingChanged();
+                Q_EMIT fleetPillChanged();
             }
-            if (kind == LoadKind::Full)
-                setError(std::nullopt);
+            // The estate on screen is current again, whichever load brought it.
+            setError(std::nullopt);
             Q_EMIT estateApplied();
         } else if (kind == LoadKind::Full) {
             qCDebug(lcWorkstations) << "estate load failed, status" << result.error->status;
@@ -239,9 +240,16 @@ FleetHealth WorkstationStore::fleetHealth() const
 
 QVariantMap WorkstationStore::fleetPill() const
 {
+    const auto pill = [](const QString &label, const QString &tone) {
+        return QVariantMap{{QStringLiteral("label"), label}, {QStringLiteral("tone"), tone}};
+    };
     if (m_liveStatus == LiveStatus::Down)
-        return {{QStringLiteral("label"), QStringLiteral("Status not updating")},
-                {QStringLiteral("tone"), QStringLiteral("neutral")}};
+        return pill(QStringLiteral("Status not updating"), QStringLiteral("neutral"));
+    // Without a readable estate the health of the list says nothing: never "No VMs enrolled" then.
+    if (m_error)
+        return pill(QStringLiteral("VMs not loaded"), QStringLiteral("danger"));
+    if (!m_loaded)
+        return pill(QStringLiteral("Loading VMs…"), QStringLiteral("neutral"));
     return fleetHealthVariant();
 }
 
@@ -264,8 +272,10 @@ void WorkstationStore::setError(std::optional<ApiError> error)
         (!error && !m_error) || (error && m_error && error->message == m_error->message &&
                                  error->code == m_error->code && error->status == m_error->status);
     m_error = std::move(error);
-    if (!same)
+    if (!same) {
         Q_EMIT errorChanged();
+        Q_EMIT fleetPillChanged();
+    }
 }
 
 } // namespace korvane

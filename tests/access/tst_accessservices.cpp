@@ -1,5 +1,6 @@
 #include "console/access/capabilityset.h"
 #include "console/access/sectionaccess.h"
+#include "tests/fixtures/unreadablebodies.h"
 #include "tests/net/scriptedserver.h"
 
 #include <QJsonArray>
@@ -37,6 +38,7 @@ struct AccessServer {
     int accessStatus = 200;
     QJsonArray access;
     int delayMs = 0;
+    std::optional<QByteArray> capabilityBody; // answers with these bytes instead
 
     AccessServer()
     {
@@ -48,8 +50,9 @@ struct AccessServer {
             if (path == CapabilitySet::Path) {
                 ++capabilityCalls;
                 status = capabilityStatus;
-                body = status == 200 ? QJsonDocument(QJsonObject{{"capabilities", capabilities}}).toJson()
-                                     : QByteArray(R"({"message":"Not today"})");
+                body = capabilityBody ? *capabilityBody
+                       : status == 200 ? QJsonDocument(QJsonObject{{"capabilities", capabilities}}).toJson()
+                                       : QByteArray(R"({"message":"Not today"})");
             } else if (path == SectionAccess::Path) {
                 ++accessCalls;
                 status = accessStatus;
@@ -78,6 +81,32 @@ class AccessServicesTest : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // An answer that cannot be read is a failed read, not an empty set kept for the window's life.
+    void anUnreadableAnswerIsAFailedRead_data()
+    {
+        QTest::addColumn<QByteArray>("body");
+        for (const auto &[name, body] : test::unreadableBodies(R"({"capabilities":["DeleteRecordings"]})"))
+            QTest::newRow(name) << body;
+        QTest::newRow("no capabilities member") << QByteArray(R"({"names":["DeleteRecordings"]})");
+        QTest::newRow("capabilities not a list") << QByteArray(R"({"capabilities":"DeleteRecordings"})");
+    }
+    void anUnreadableAnswerIsAFailedRead()
+    {
+        QFETCH(QByteArray, body);
+        AccessServer server;
+        server.capabilityBody = body;
+        Client client(server);
+        CapabilitySet set(&client.api);
+        const QSet<QString> failed = QCoro::waitFor(set.capabilities());
+        QVERIFY(failed.isEmpty());
+        QVERIFY(!set.loaded());
+        QCOMPARE(set.errorText(), CapabilitySet::Fallback);
+
+        server.capabilityBody.reset();
+        QVERIFY(QCoro::waitFor(set.capabilities()).contains("DeleteRecordings"));
+        QCOMPARE(server.capabilityCalls, 2);
+    }
+
     void capabilitiesAreFalseUntilTheyArrive()
     {
         AccessServer server;

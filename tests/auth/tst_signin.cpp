@@ -7,6 +7,7 @@
 #include "console/net/apiclient.h"
 #include "demo/demoserver.h"
 #include "demo/totp.h"
+#include "tests/net/scriptedserver.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -66,6 +67,96 @@ class TestSignIn : public QObject {
     Q_OBJECT
 
 private Q_SLOTS:
+    // What the combined decision shows for each pair of answers: the two sign-in calls scripted down to
+    // their bodies. An empty employee answer means the employee call must not be made.
+    void failureTexts_data()
+    {
+        QTest::addColumn<int>("adminStatus");
+        QTest::addColumn<QByteArray>("adminBody");
+        QTest::addColumn<int>("employeeStatus");
+        QTest::addColumn<QByteArray>("employeeBody");
+        QTest::addColumn<int>("outcome");
+        QTest::addColumn<QString>("message");
+        using O = SignInService::Outcome;
+        const QByteArray wrong = R"({"message":"Invalid email or password."})";
+        QTest::newRow("admin rate limited: no employee call")
+            << 429 << QByteArray(R"({"message":"slow"})") << 0 << QByteArray() << int(O::Failed)
+            << SignInService::TooManyAttempts;
+        QTest::newRow("employee rate limited")
+            << 401 << wrong << 429 << QByteArray(R"({"message":"Rate limit exceeded"})") << int(O::Failed)
+            << SignInService::TooManyAttempts;
+        QTest::newRow("wrong password: the employee call's message")
+            << 401 << wrong << 401 << QByteArray(R"({"message":"No such employee."})") << int(O::Failed)
+            << QStringLiteral("No such employee.");
+        QTest::newRow("wrong password, bare answers: the employee fallback")
+            << 401 << QByteArray() << 401 << QByteArray() << int(O::Failed) << QStringLiteral("Sign in failed.");
+        QTest::newRow("admin server error is not a wrong password")
+            << 503 << QByteArray("<html>down</html>") << 401 << wrong << int(O::Failed) << SignInService::ServerFailed;
+        QTest::newRow("admin server error with its message")
+            << 500 << QByteArray(R"({"message":"Database unavailable."})") << 401 << wrong << int(O::Failed)
+            << QStringLiteral("Database unavailable.");
+        QTest::newRow("admin answer not JSON") << 200 << QByteArray("<html>ok</html>") << 401 << wrong << int(O::Failed)
+                                               << SignInService::AnswerUnreadable;
+        QTest::newRow("admin answer cut short") << 200 << QByteArray("{\"accessTo") << 401 << wrong << int(O::Failed)
+                                                << SignInService::AnswerUnreadable;
+        QTest::newRow("admin answer without a token") << 200 << QByteArray(R"({"ok":true})") << 401 << wrong
+                                                      << int(O::Failed) << SignInService::AnswerUnreadable;
+        QTest::newRow("admin token of the wrong type") << 200 << QByteArray(R"({"accessToken":42})") << 401 << wrong
+                                                       << int(O::Failed) << SignInService::AnswerUnreadable;
+        QTest::newRow("admin server error, but an employee after all")
+            << 502 << QByteArray() << 200 << QByteArray(R"({"accessToken":"e1","employee":{"id":"e"}})")
+            << int(O::Employee) << QString();
+        QTest::newRow("employee answer unreadable")
+            << 401 << wrong << 200 << QByteArray("[]") << int(O::Failed) << SignInService::AnswerUnreadable;
+        QTest::newRow("second factor") << 200 << QByteArray(R"({"mfaRequired":true})") << 0 << QByteArray()
+                                       << int(O::MfaRequired) << QString();
+        QTest::newRow("a huge message is cut")
+            << 401 << wrong << 401 << QByteArray("{\"message\":\"") + QByteArray(5 * 1024 * 1024, 'm') + "\"}"
+            << int(O::Failed) << QString(999, QLatin1Char('m')) + QChar(0x2026);
+    }
+    void failureTexts()
+    {
+        QFETCH(int, adminStatus);
+        QFETCH(QByteArray, adminBody);
+        QFETCH(int, employeeStatus);
+        QFETCH(QByteArray, employeeBody);
+        QFETCH(int, outcome);
+        QFETCH(QString, message);
+        test::ScriptedServer server;
+        QStringList calls;
+        server.setHandler([&](const QHttpServerRequest &request, QTcpSocket *socket) {
+            const QString path = request.url().path();
+            calls << path;
+            if (path == QLatin1String("/api/auth/login"))
+                test::ScriptedServer::respond(socket, adminStatus, adminBody);
+            else
+                test::ScriptedServer::respond(socket, employeeStatus ? employeeStatus : 404, employeeBody);
+        });
+        ApiClient api(*ServerSettings::fromUrl(server.base()).settings, nullptr, nullptr);
+        WindowStore store;
+        SignInService service(&api, &store);
+        const auto result = QCoro::waitFor(service.signIn(QStringLiteral("a@b.example"), QStringLiteral("pw"), {}));
+        QCOMPARE(int(result.outcome), outcome);
+        QCOMPARE(result.error.message, message);
+        QCOMPARE(calls.contains(QStringLiteral("/api/employee/auth/login")), employeeStatus != 0);
+        QVERIFY(!api.accessToken());
+    }
+
+    void anUnreachableServerSaysSo()
+    {
+        quint16 port;
+        {
+            test::ScriptedServer closed;
+            port = closed.port();
+        }
+        ApiClient api(*ServerSettings::fromUrl(QUrl(QStringLiteral("http://127.0.0.1:%1").arg(port))).settings, nullptr,
+                      nullptr);
+        SignInService service(&api, nullptr);
+        const auto result = QCoro::waitFor(service.signIn(QStringLiteral("a@b.example"), QStringLiteral("pw"), {}));
+        QCOMPARE(result.outcome, SignInService::Outcome::Failed);
+        QCOMPARE(result.error.message, SignInService::ServerUnreachable);
+    }
+
     void administratorSignsIn()
     {
         Fixture f;

@@ -5,6 +5,8 @@
 #include "console/frame/frameviewmodel.h"
 #include "console/ui/theme.h"
 #include "console/workstations/workstationstore.h"
+#include "demo/accessapi.h"
+#include "demo/router.h"
 #include "tests/integration/demofixture.h"
 
 #include <QElapsedTimer>
@@ -383,6 +385,99 @@ private Q_SLOTS:
         QTRY_VERIFY(sectionView->property("source").toUrl().path().endsWith(page));
         QTRY_VERIFY(sectionView->property("item").value<QObject *>());
         QTest::qWait(300); // the page's first reads arrive
+    }
+
+    // The window's one capability set: the first page that asks reads it, every later page shares it
+    // (and shows its delete controls at once), and after forgetCapabilities the next asker reads afresh.
+    void pagesShareTheWindowsCapabilitySet()
+    {
+        test::DemoFixture demo;
+        SignedInConsole console(demo, demo.settings.superAdministrator, "/screenshots");
+        QVERIFY(console.frame);
+        auto *sectionView = console.find("sectionView");
+        const auto page = [&] { return sectionView->property("item").value<QObject *>(); };
+        QTRY_VERIFY(page() && page()->property("canDelete").toBool());
+        const int reads = demo.server->access().capabilityReads();
+        QCOMPARE(reads, 1);
+
+        console.choose(QStringLiteral("recordings"));
+        QTRY_VERIFY(sectionView->property("source").toUrl().path().endsWith("RecordingsSection.qml"));
+        QTRY_VERIFY(page());
+        auto *list = page()->findChild<QObject *>(QStringLiteral("recordingsList"));
+        QVERIFY(list);
+        QVERIFY(list->property("canDelete").toBool()); // at once: no read, no wait
+        console.choose(QStringLiteral("screenshots"));
+        QTRY_VERIFY(sectionView->property("source").toUrl().path().endsWith("ScreenshotsSection.qml"));
+        QTRY_VERIFY(page());
+        QVERIFY(page()->property("canDelete").toBool());
+        QTest::qWait(200);
+        QCOMPARE(demo.server->access().capabilityReads(), 1);
+
+        // After an administrator's own capabilities change, the next page reads them again, once.
+        console.frame->capabilities()->forgetCapabilities();
+        console.choose(QStringLiteral("recordings"));
+        QTRY_COMPARE(demo.server->access().capabilityReads(), 2);
+        QTRY_VERIFY(console.frame->capabilities()->loaded());
+        console.choose(QStringLiteral("screenshots"));
+        QTRY_VERIFY(sectionView->property("source").toUrl().path().endsWith("ScreenshotsSection.qml"));
+        QTest::qWait(200);
+        QCOMPARE(demo.server->access().capabilityReads(), 2);
+    }
+
+    // A failed estate load is never read as an empty estate in the header, and a DNS status that cannot
+    // be read keeps the section, which says why it cannot open.
+    void failedAndUnreadableAnswersShowTheirErrors()
+    {
+        test::DemoFixture demo;
+        demo::RouteFault down;
+        down.status = 503;
+        down.body = demo::RouteFault::Body::Bare;
+        down.times = 1000;
+        demo.server->router().injectFault("GET", QStringLiteral("/api/vms"), down);
+        demo::RouteFault unreadable;
+        unreadable.status = 200;
+        unreadable.body = demo::RouteFault::Body::NonJson;
+        demo.server->router().injectFault("GET", QStringLiteral("/api/korvanedns/status"), unreadable);
+        SignedInConsole console(demo, demo.settings.superAdministrator, "/korvanedns");
+        QVERIFY(console.frame);
+        auto *pill = console.find("fleetPill");
+        QTRY_COMPARE(pill->property("text").toString(), QStringLiteral("VMs not loaded"));
+        QTRY_COMPARE(console.frame->dnsStatusError(), FrameViewModel::DnsStatusFallback);
+        QVERIFY(console.visibleIds().contains(QStringLiteral("korvanedns")));
+        auto *sectionView = console.find("sectionView");
+        QTRY_VERIFY(sectionView->property("source").toUrl().path().endsWith("SectionUnavailable.qml"));
+        auto *message = console.find("unavailableMessage");
+        QVERIFY(message);
+        QCOMPARE(message->property("text").toString(), FrameViewModel::DnsStatusFallback);
+
+        // Trying again reads the real status, and the error goes with it.
+        demo.server->router().clearFaults();
+        console.frame->retryDnsStatus();
+        QTRY_COMPARE(console.frame->dnsStatusError(), QString());
+        QTRY_VERIFY(!sectionView->property("source").toUrl().path().endsWith("SectionUnavailable.qml"));
+        console.frame->store()->reload();
+        QTRY_VERIFY(pill->property("text").toString() != QStringLiteral("VMs not loaded"));
+        QVERIFY(pill->property("text").toString() != QStringLiteral("No VMs enrolled"));
+    }
+
+    // Hidden in the tray, the window tells the store, which then skips its minute refresh.
+    void theWindowsVisibilityReachesTheStore()
+    {
+        test::DemoFixture demo;
+        SignedInConsole console(demo, demo.settings.superAdministrator, "/vms");
+        QVERIFY(console.frame);
+        QTRY_VERIFY(console.frame->store());
+        WorkstationStore *store = console.frame->store();
+        QVERIFY(!store->windowVisible()); // the test's window has never been shown
+        console.window.resize(1280, 800);
+        console.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&console.window));
+        QTRY_VERIFY(store->windowVisible());
+        console.window.hide();
+        QTRY_VERIFY(!store->windowVisible());
+        console.window.showMinimized();
+        QTest::qWait(100);
+        QVERIFY(!store->windowVisible());
     }
 
     void theNarrowLayoutUsesADrawer()

@@ -1,9 +1,14 @@
 // Where a saved item lands in the archive folder, and that the desktop app accepts every segment.
 
 #include "console/media/archivepath.h"
+#include "console/media/archivetypes.h"
 #include "shell/archive/archivepath.h"
 
+#include <QJsonObject>
+#include <QScopeGuard>
 #include <QTest>
+
+#include <ctime>
 
 using namespace korvane::media;
 
@@ -93,6 +98,48 @@ private Q_SLOTS:
             item.fileExtension = extension.toString();
         const QString path = archivePathOf(item, QTimeZone(offsetSeconds));
         QCOMPARE(path, expected);
+    }
+
+    // The server writes its times in UTC, sometimes without saying so. Under any local time zone of this
+    // computer an offset-less time is the same moment as the one marked Z.
+    void serverTimesWithoutAnOffsetAreUtc_data()
+    {
+        QTest::addColumn<QByteArray>("systemZone");
+        QTest::newRow("west of UTC") << QByteArray("America/New_York");
+        QTest::newRow("east of UTC, half hour") << QByteArray("Asia/Kolkata");
+    }
+    void serverTimesWithoutAnOffsetAreUtc()
+    {
+        QFETCH(QByteArray, systemZone);
+        const QByteArray previous = qgetenv("TZ");
+        qputenv("TZ", systemZone);
+        tzset();
+        const auto restore = qScopeGuard([previous] {
+            previous.isEmpty() ? qunsetenv("TZ") : qputenv("TZ", previous);
+            tzset();
+        });
+        QVERIFY(QDateTime::currentDateTime().offsetFromUtc() != 0);
+
+        const QDateTime expected(QDate(2026, 2, 3), QTime(9, 5, 3), Qt::UTC);
+        for (const QString &text : {QStringLiteral("2026-02-03T09:05:03"), QStringLiteral("2026-02-03T09:05:03Z"),
+                                    QStringLiteral("2026-02-03T09:05:03.1234567"),
+                                    QStringLiteral("2026-02-03T14:35:03+05:30")}) {
+            PendingMediaItem item;
+            item.kind = QStringLiteral("Recording");
+            item.key = QStringLiteral("abcdefgh1");
+            item.capturedUtc = text;
+            item.employeeName = QStringLiteral("Dana Lee");
+            item.vmName = QStringLiteral("WS-07");
+            // The archive names the file in the zone it is given, whatever the computer's own is.
+            QCOMPARE(archivePathOf(item, QTimeZone(3600)),
+                     QStringLiteral("Dana Lee (WS-07)/2026-02-03/Recordings/10-05-03_abcdefgh.mp4"));
+
+            const MediaArchiveStatus status = MediaArchiveStatus::fromJson(
+                QJsonObject{{"oldestPendingUtc", text}, {"lastSavedUtc", text}});
+            QVERIFY2(status.oldestPendingUtc.has_value(), qPrintable(text));
+            QCOMPARE(status.oldestPendingUtc->toMSecsSinceEpoch() / 1000, expected.toMSecsSinceEpoch() / 1000);
+            QCOMPARE(status.lastSavedUtc->toMSecsSinceEpoch() / 1000, expected.toMSecsSinceEpoch() / 1000);
+        }
     }
 
     void hostileNamesStillMakeAPathTheDesktopAppAccepts()

@@ -1,6 +1,7 @@
 // The Screenshots and Screen Recordings sections offscreen against the demo server, with the browsers
 // behind them. Any QML warning fails.
 
+#include "console/access/capabilityset.h"
 #include "console/core/windowcontext.h"
 #include "console/media/employeelistmodel.h"
 #include "console/media/mediaarchivesync.h"
@@ -46,6 +47,7 @@ struct Page {
     WindowContext context{&location, &windowStore, &settings, &bridge};
     std::unique_ptr<ApiClient> api = demo.client();
     std::unique_ptr<WorkstationStore> store;
+    CapabilitySet capabilities{api.get()}; // the window's one set, as the frame hands it
     QQmlEngine engine;
     QQuickWindow window;
     std::unique_ptr<QQuickItem> root;
@@ -69,6 +71,7 @@ struct Page {
         QObject *created = component.createWithInitialProperties({{"api", QVariant::fromValue(api.get())},
                                                                   {"store", QVariant::fromValue(store.get())},
                                                                   {"context", QVariant::fromValue(&context)},
+                                                                  {"capabilities", QVariant::fromValue(&capabilities)},
                                                                   {"width", 1400},
                                                                   {"height", 900}});
         if (!created) {

@@ -268,14 +268,38 @@ private Q_SLOTS:
         QCOMPARE(client.accessToken(), std::optional<QString>(QStringLiteral("kept")));
     }
 
+    // However the refresh's connection ends without an answer, it is a network error: the waiting calls
+    // fail with it, the token stays and nobody is signed out.
+    void aRefreshThatCannotReachTheServerFailsTheWaitingCalls_data()
+    {
+        QTest::addColumn<QByteArray>("raw");
+        QTest::addColumn<bool>("abort");
+        QTest::newRow("connection reset") << QByteArray() << true;
+        QTest::newRow("closed without a byte") << QByteArray() << false;
+        QTest::newRow("closed inside the status line") << QByteArray("HTTP/1.1 2") << false;
+        QTest::newRow("closed inside the headers") << QByteArray("HTTP/1.1 200 OK\r\nContent-Le") << false;
+        QTest::newRow("closed inside the body")
+            << QByteArray("HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 40\r\n\r\n{\"acc") << false;
+    }
     void aRefreshThatCannotReachTheServerFailsTheWaitingCalls()
     {
+        QFETCH(QByteArray, raw);
+        QFETCH(bool, abort);
         ScriptedServer server;
+        int refreshes = 0;
         server.setHandler([&](const QHttpServerRequest &request, QTcpSocket *socket) {
-            if (request.url().path() == QLatin1String("/api/auth/refresh"))
-                socket->abort(); // the server vanishes mid-call
-            else
+            if (request.url().path() != QLatin1String("/api/auth/refresh")) {
                 ScriptedServer::respond(socket, 401);
+                return;
+            }
+            ++refreshes;
+            if (abort) {
+                socket->abort(); // the server vanishes mid-call
+                return;
+            }
+            socket->write(raw);
+            socket->flush();
+            socket->disconnectFromHost();
         });
         ApiClient client(*ServerSettings::fromUrl(server.base()).settings, nullptr, nullptr);
         client.setAccessToken(QStringLiteral("kept"));
@@ -287,9 +311,15 @@ private Q_SLOTS:
             const ApiResponse response = QCoro::waitFor(std::move(*call));
             QVERIFY2(!response.reached(),
                      qPrintable(QString::number(response.status) + response.networkError));
+            QVERIFY(!response.networkError.isEmpty());
         }
+        QVERIFY(refreshes >= 1);
         QCOMPARE(signOuts, 0);
         QCOMPARE(client.accessToken(), std::optional<QString>(QStringLiteral("kept")));
+        // refreshAccessToken itself reports no new token, and still keeps the old one.
+        QVERIFY(!QCoro::waitFor(client.refreshAccessToken()));
+        QCOMPARE(client.accessToken(), std::optional<QString>(QStringLiteral("kept")));
+        QCOMPARE(signOuts, 0);
     }
 
     void answersThatBreakOffAreNetworkErrors_data()

@@ -35,6 +35,7 @@ public:
     QStringList deletedPaths;
     QJsonObject presence{{"notificationState", "LiveMonitoringActive"}, {"activeViewerCount", 2}};
     int presenceStatus = 200;
+    std::optional<QByteArray> presenceBody; // answers with these bytes instead of `presence`
 
     FakeEstate()
     {
@@ -96,7 +97,9 @@ private:
             return {200, QJsonDocument(breaks).toJson(QJsonDocument::Compact)};
         }
         if (path.startsWith(QLatin1String("/api/vms/")) && path.endsWith(QLatin1String("/presence")))
-            return {presenceStatus, presenceStatus == 200 ? QJsonDocument(presence).toJson() : QByteArray()};
+            return {presenceStatus, presenceBody ? *presenceBody
+                                    : presenceStatus == 200 ? QJsonDocument(presence).toJson()
+                                                            : QByteArray()};
         if (path.startsWith(QLatin1String("/api/vms/")) && isDelete) {
             deletedPaths.append(
                 request.url().toString(QUrl::FullyEncoded | QUrl::RemoveScheme | QUrl::RemoveAuthority));

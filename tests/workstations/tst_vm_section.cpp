@@ -111,6 +111,26 @@ private Q_SLOTS:
                  QStringLiteral("No VMs match the current filter"));
     }
 
+    // In the default window the columns do not all fit: the horizontal bar then stays on screen, so the
+    // cut columns are plainly reachable. "Add VM" shows only once there is a dialog to open.
+    void aTableWiderThanItsViewKeepsItsBarVisible()
+    {
+        Host host;
+        host.estate.fill(3);
+        QVERIFY(host.open(QStringLiteral("SuperAdministrator")));
+        auto *bar = host.find("tableHorizontalBar");
+        QVERIFY(bar);
+        constexpr int AsNeeded = 0, AlwaysOn = 2;
+        host.root()->setProperty("width", 1144); // a 1440 px window beside the sidebar
+        QTRY_COMPARE(bar->property("policy").toInt(), AlwaysOn);
+        host.root()->setProperty("width", 2000);
+        QTRY_COMPARE(bar->property("policy").toInt(), AsNeeded);
+
+        QVERIFY(!host.find<QQuickItem>("addVmButton")->isVisible());
+        host.root()->setProperty("canAddVm", true);
+        QVERIFY(host.find<QQuickItem>("addVmButton")->isVisible());
+    }
+
     void detailsToggleThePanel()
     {
         Host host;

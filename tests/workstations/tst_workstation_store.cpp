@@ -1,6 +1,7 @@
 #include "console/net/monitorhub.h"
 #include "console/workstations/workstationstore.h"
 #include "fakeestate.h"
+#include "tests/fixtures/unreadablebodies.h"
 #include "tests/net/fakehub.h"
 
 #include <QAbstractItemModelTester>
@@ -152,14 +153,71 @@ private Q_SLOTS:
         QCOMPARE(f.store.errorCode(), QString());
         QCOMPARE(f.store.count(), 3);
 
-        // A silent refresh that fails stores nothing; a load that succeeds clears the error.
+        // A silent refresh that fails stores nothing; one that succeeds shows the estate again, so the
+        // banner saying the list is not this estate goes with it.
         f.store.refresh();
         QTRY_COMPARE(f.estate.listRequests.size(), 6);
         QCOMPARE(f.store.errorText(), QStringLiteral("Failed to load virtual machines."));
         f.estate.failFromPage = 0;
-        f.load();
+        f.refresh();
         QVERIFY(f.store.errorText().isEmpty());
         QCOMPARE(f.store.count(), 450);
+        QCOMPARE(f.store.fleetPill().value("label").toString(), f.store.fleetHealth().label);
+    }
+
+    void anUnreadableEstateIsAnErrorNeverAnEmptyOne_data()
+    {
+        QTest::addColumn<int>("status");
+        QTest::addColumn<QByteArray>("body");
+        QTest::addColumn<int>("failingPage");
+        const QByteArray valid = R"({"items":[{"id":"vm-1","name":"WS-1","status":"Online"}],"totalCount":1,"pageSize":200})";
+        for (const auto &[name, body] : test::unreadableBodies(valid))
+            QTest::newRow(name) << 200 << body << 1;
+        QTest::newRow("items not a list") << 200 << QByteArray(R"({"items":{},"totalCount":0})") << 1;
+        QTest::newRow("no totalCount") << 200 << QByteArray(R"({"items":[]})") << 1;
+        QTest::newRow("totalCount not a number") << 200 << QByteArray(R"({"items":[],"totalCount":"0"})") << 1;
+        QTest::newRow("a record without id") << 200 << QByteArray(R"({"items":[{"name":"WS"}],"totalCount":1})") << 1;
+        QTest::newRow("a later page cut short") << 200 << QByteArray("{\"items\":[{\"id\":\"v") << 2;
+        QTest::newRow("server error") << 503 << QByteArray() << 1;
+    }
+    void anUnreadableEstateIsAnErrorNeverAnEmptyOne()
+    {
+        QFETCH(int, status);
+        QFETCH(QByteArray, body);
+        QFETCH(int, failingPage);
+        Fixture f;
+        f.estate.fill(450);
+        f.estate.failFromPage = failingPage;
+        f.estate.failStatus = status;
+        f.estate.failBody = body;
+        QSignalSpy errorChanged(&f.store, &WorkstationStore::errorChanged);
+        f.store.reload();
+        QVERIFY(errorChanged.wait(5000));
+        QCOMPARE(f.store.errorText(), QStringLiteral("Failed to load virtual machines."));
+        QVERIFY(!f.store.loaded());
+        QCOMPARE(f.store.count(), 0);
+        // The header never reads an unloaded estate as an empty one.
+        QCOMPARE(f.store.fleetPill().value("label").toString(), QStringLiteral("VMs not loaded"));
+        QCOMPARE(f.store.fleetPill().value("tone").toString(), QStringLiteral("danger"));
+    }
+
+    void hugeServerTextsAreCutBeforeTheyReachAView()
+    {
+        Fixture f;
+        f.estate.fill(2);
+        const QString huge(5 * 1024 * 1024, QLatin1Char('x'));
+        f.estate.vms[0]["employeeName"] = huge;
+        f.estate.vms[0]["name"] = huge;
+        f.estate.vms[0]["department"] = huge;
+        f.load();
+        QCOMPARE(f.store.count(), 2);
+        const auto record = f.store.recordAt(0);
+        for (const QString &text : {record->employee, record->vm, record->dept}) {
+            QVERIFY(text.size() <= 1000);
+            QVERIFY(text.startsWith(QStringLiteral("xxx")));
+        }
+        QCOMPARE(record->id, QStringLiteral("vm-1")); // ids stay whole: they address the server
+        QCOMPARE(f.store.recordAt(1)->employee, QStringLiteral("Employee 2"));
     }
 
     void aRefreshKeepsUnchangedRecordsAndSignalsOnlyChangedRows()
@@ -457,6 +515,20 @@ private Q_SLOTS:
         f.store.requestPresence("vm-1");
         QVERIFY(failed.wait(5000));
         QCOMPARE(failed.first().at(1).toString(), QStringLiteral("Failed to load VM presence."));
+
+        // An answer that does not say who is watching is a failure, never "nobody is viewing".
+        f.estate.presenceStatus = 200;
+        auto unreadable = test::unreadableBodies(QJsonDocument(f.estate.presence).toJson());
+        unreadable.append({"no viewer count", QByteArray(R"({"notificationState":"Normal"})")});
+        unreadable.append({"viewer count as text", QByteArray(R"({"notificationState":"Normal","activeViewerCount":"0"})")});
+        for (const auto &[name, body] : unreadable) {
+            f.estate.presenceBody = body;
+            failed.clear();
+            f.store.requestPresence("vm-1");
+            QVERIFY2(failed.wait(5000), name);
+            QCOMPARE(failed.first().at(1).toString(), QStringLiteral("Failed to load VM presence."));
+        }
+        f.estate.presenceBody.reset();
 
         // Ids are encoded into the path, so none can point elsewhere.
         f.estate.deleteStatus = 404;

@@ -1,0 +1,3 @@
+#include "console/administration/logging.h"
+
+Q_LOGGING_CATEGORY(lcAdministration, "korvane.administration")
