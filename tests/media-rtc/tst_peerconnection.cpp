@@ -197,8 +197,15 @@ private Q_SLOTS:
 
         const int keyFrames = pair.agent->keyFramesEncoded();
         pair.agent->setFrozen(true);
-        // Let what is already in flight drain, then nothing more may arrive.
+        // Let what is already in flight drain (late on a busy machine), then nothing more may arrive.
+        const auto decoded = [&pair] {
+            return inboundVideo(statsOf(pair.console.get())).value(QStringLiteral("framesDecoded")).toULongLong();
+        };
         QTest::qWait(600);
+        for (qulonglong seen = 0, rounds = 0; seen != decoded() && rounds < 20; ++rounds) {
+            seen = decoded();
+            QTest::qWait(400);
+        }
         const qulonglong frozenAt = inboundVideo(statsOf(pair.console.get())).value(QStringLiteral("framesDecoded")).toULongLong();
         const int sentAt = pair.agent->framesSent();
         QTest::qWait(800);
