@@ -107,6 +107,8 @@ std::optional<DemoSettings> DemoSettings::fromCommandLine(const QStringList &arg
         {QStringLiteral("dns-filtering"), QStringLiteral("Whether DNS filtering is enabled: on or off."),
          QStringLiteral("on|off")},
         {QStringLiteral("quiet"), QStringLiteral("Print only the listening line.")},
+        {QStringLiteral("exit-with-parent"),
+         QStringLiteral("End when standard input reaches its end (the program that started the server has ended).")},
     });
     for (const LoginOptions &login : Logins) {
         parser.addOption({login.name + QStringLiteral("-email"),
@@ -177,6 +179,7 @@ std::optional<DemoSettings> DemoSettings::fromCommandLine(const QStringList &arg
     if (!readEstateOptions(parser, &s, error))
         return std::nullopt;
     s.quiet = parser.isSet(QStringLiteral("quiet"));
+    s.exitWithParent = parser.isSet(QStringLiteral("exit-with-parent"));
     return s;
 }
 

@@ -22,6 +22,7 @@ struct DemoSettings {
     int tokenLifetimeSeconds = 900; // access tokens
     int refreshLifetimeDays = 7;
     bool quiet = false;
+    bool exitWithParent = false; ///< end when standard input reaches its end (the launcher is gone)
     SeededLogin superAdministrator{QStringLiteral("super@korvaneteam.example"),
                                    QStringLiteral("Super#Demo2026")};
     SeededLogin administrator{QStringLiteral("admin@korvaneteam.example"), QStringLiteral("Admin#Demo2026")};

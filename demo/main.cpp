@@ -4,7 +4,9 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 
+#include <cerrno>
 #include <csignal>
+#include <thread>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -27,6 +29,21 @@ void stopOnSignals(QCoreApplication &app)
     QObject::connect(notifier, &QSocketNotifier::activated, &app, &QCoreApplication::quit);
     std::signal(SIGINT, requestStop);
     std::signal(SIGTERM, requestStop);
+}
+// The launcher keeps the other end of our standard input open while it lives; its end (however the
+// launcher ended) stops the server as a signal would.
+void stopAtEndOfInput(QCoreApplication &app)
+{
+    std::thread([&app] {
+        char buffer[256];
+        for (;;) {
+            const auto got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got > 0 || (got < 0 && errno == EINTR))
+                continue;
+            break;
+        }
+        QMetaObject::invokeMethod(&app, &QCoreApplication::quit, Qt::QueuedConnection);
+    }).detach();
 }
 } // namespace
 
@@ -52,5 +69,7 @@ int main(int argc, char *argv[])
     out.flush();
 
     stopOnSignals(app);
+    if (settings->exitWithParent)
+        stopAtEndOfInput(app);
     return app.exec();
 }

@@ -5,6 +5,12 @@
 #include <QDir>
 #include <QRegularExpression>
 
+#ifdef Q_OS_LINUX
+#include <csignal>
+#include <sys/prctl.h>
+#include <unistd.h>
+#endif
+
 namespace korvane::shell {
 
 DemoServer::DemoServer(QString program, QObject *parent) : QObject(parent), m_program(std::move(program))
@@ -27,7 +33,18 @@ QUrl DemoServer::start(int timeoutMs)
 {
     static const QRegularExpression listening(QStringLiteral("listening on (http://127\\.0\\.0\\.1:\\d+)"));
     m_process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    m_process.start(m_program, {QStringLiteral("--port"), QStringLiteral("0")});
+#ifdef Q_OS_LINUX
+    // However this program ends (a crash or SIGKILL included), the kernel asks the server to stop.
+    const pid_t parent = ::getpid();
+    m_process.setChildProcessModifier([parent] {
+        ::prctl(PR_SET_PDEATHSIG, SIGTERM);
+        if (::getppid() != parent) // ended before the request was in place
+            ::_exit(0);
+    });
+#endif
+    // Everywhere: the server also ends when its standard input reaches its end, which happens when the
+    // last holder of the pipe's other end, this program, is gone. The pipe stays open until then.
+    m_process.start(m_program, {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--exit-with-parent")});
     if (!m_process.waitForStarted(5000)) {
         m_error = QStringLiteral("could not start the demo server (%1): %2").arg(m_program, m_process.errorString());
         return {};

@@ -8,7 +8,9 @@
 namespace korvane::shell {
 
 /// `--demo`: the demo server, started as a child process on a free loopback port and stopped with the
-/// program.
+/// program, however the program ends: on Linux the kernel sends it SIGTERM when this program dies
+/// (`PR_SET_PDEATHSIG`), and everywhere it ends when its standard input (a pipe from this program)
+/// reaches its end.
 class DemoServer : public QObject {
     Q_OBJECT
 

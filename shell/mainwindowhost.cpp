@@ -5,6 +5,7 @@
 #include "console/net/qmlnetworkaccess.h"
 #include "shell/closerule.h"
 #include "shell/logging.h"
+#include "shell/startuptrace.h"
 
 #include <QCloseEvent>
 #include <QQmlApplicationEngine>
@@ -28,6 +29,7 @@ MainWindowHost::~MainWindowHost()
 bool MainWindowHost::create(WindowContext *context, ApiClient *api, const QString &title)
 {
     m_engine = std::make_unique<QQmlApplicationEngine>();
+    startupMark("qml-engine");
     m_engine->addImportPath(QStringLiteral("qrc:/"));
     // Views fetch only from the program itself and the organisation's server.
     m_networkAccess = std::make_unique<RestrictedNetworkAccessFactory>(api->server());

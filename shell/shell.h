@@ -36,6 +36,11 @@ class Shell : public QObject {
     Q_OBJECT
 
 public:
+    struct ServerChoice {
+        QUrl url;
+        QString error; ///< set when no server can be used
+    };
+
     struct Options {
         QStringList arguments;                     ///< the process's arguments, program path first
         QString instanceKey;                       ///< names the single-instance lock and socket
@@ -47,12 +52,22 @@ public:
         std::unique_ptr<archive::FolderPicker> folderPicker;
         std::unique_ptr<FilePicker> filePicker;    ///< save and open dialogs
         std::function<bool()> trayAvailable;       ///< whether the desktop has a notification area
-        bool systemPrefersDark = false;
-        QUrl serverUrl;                            ///< the organisation's server (already checked)
+        /// Asks the desktop whether it prefers a dark colour scheme; asked only when the user has not
+        /// chosen a theme (the desktop portal is a blocking call on the way to the first frame). Empty: no.
+        std::function<bool()> systemPrefersDark;
+        QUrl serverUrl;                            ///< the organisation's server, when `chooseServer` is empty
+        /// Chooses the organisation's server once this is the only instance (for `--demo` it starts the
+        /// demo server): the address, or an error text that ends the start. Empty: `serverUrl`.
+        std::function<ServerChoice()> chooseServer;
         std::unique_ptr<SecretStore> secrets;      ///< where the server's persistent cookies are kept
     };
 
-    enum class StartResult { Running, HandedOver, Failed };
+    enum class StartResult {
+        Running,
+        HandedOver,   ///< another instance runs; it was asked to show its window
+        NoServer,     ///< the server setting is unusable or the demo server did not start (see startError)
+        Failed,       ///< the window could not be created
+    };
 
     explicit Shell(Options options, QObject *parent = nullptr);
     ~Shell() override;
@@ -60,12 +75,26 @@ public:
     /// The default options for this process: the real registration, volume, dialog and folders.
     static Options defaultOptions(const QStringList &arguments);
 
+    /// In this order: the single-instance guard (a later launch only hands over and stops here); the
+    /// server; the archive state, the bridge and the window's context; `archive.json`; the main window;
+    /// the tray; then the window is shown, or with `--minimized` stays in the tray (minimised where the
+    /// desktop has no notification area).
     StartResult start();
+    /// The steps `start()` took, in order ("instance", "server", "archive", "window", "tray", then
+    /// "shown", "tray-only" or "minimised"), for tests and diagnostics.
+    QStringList startupSteps() const { return m_steps; }
+    /// Why the start failed, for the person who started the program ("" when it did not).
+    QString startError() const { return m_startError; }
+
+    /// What the tray's Quit and a stop request do before the event loop ends: the window and its views
+    /// go (open viewing sessions send their keep-alive stop) and those stops are given time to leave.
+    void shutDown();
 
     /// Shows, un-minimises and focuses the main window (tray, menu and second launch use this).
     void showMainWindow();
 
     QQuickWindow *mainWindow() const;
+    /// The tray icon; with a shown window it appears once the window has drawn its first frame.
     ShellTray *tray() const { return m_tray.get(); }
     BridgeDispatcher &bridge() { return m_bridge; }
     archive::ArchiveState &archiveState() { return m_archiveState; }
@@ -78,6 +107,7 @@ Q_SIGNALS:
 
 private:
     void installCommands();
+    void createTray();
 
     Options m_options;
     archive::ArchiveState m_archiveState;
@@ -92,6 +122,8 @@ private:
     Theme *m_theme = nullptr;
     ApiClient *m_api = nullptr;
     std::unique_ptr<MainWindowHost> m_window;
+    QStringList m_steps;
+    QString m_startError;
 };
 
 /// The program: start-up, then the event loop until an exit is requested.

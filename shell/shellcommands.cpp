@@ -2,23 +2,46 @@
 
 #include "shell/startatlogin.h"
 
+#include <QDir>
+#include <QStandardPaths>
 #include <QSysInfo>
 
 namespace korvane::shell {
 
+QString deviceNameFor(Platform platform, const std::optional<QString> &computerName, const QString &hostName)
+{
+    if (computerName && !computerName->trimmed().isEmpty())
+        return computerName->trimmed();
+    if (platform != Platform::Windows && !hostName.trimmed().isEmpty())
+        return hostName.trimmed();
+    return QStringLiteral("this computer");
+}
+
 QString deviceName()
 {
-    if (qEnvironmentVariableIsSet("COMPUTERNAME")) {
-        const QString name = qEnvironmentVariable("COMPUTERNAME");
-        if (!name.isEmpty())
-            return name;
+    std::optional<QString> computerName;
+    if (qEnvironmentVariableIsSet("COMPUTERNAME"))
+        computerName = qEnvironmentVariable("COMPUTERNAME");
+    return deviceNameFor(CurrentPlatform, computerName,
+                         CurrentPlatform == Platform::Windows ? QString() : QSysInfo::machineHostName());
+}
+
+QString dataFolderFor(Platform platform, const QString &appId, const QString &appDataVariable,
+                      const QString &homeFolder, const QString &genericDataFolder)
+{
+    if (platform == Platform::Windows) {
+        const QString roaming = appDataVariable.isEmpty()
+                                    ? QDir(homeFolder).filePath(QStringLiteral("AppData/Roaming"))
+                                    : QString(appDataVariable).replace(QLatin1Char('\\'), QLatin1Char('/'));
+        return QDir(roaming).filePath(appId);
     }
-#ifndef Q_OS_WIN
-    const QString host = QSysInfo::machineHostName();
-    if (!host.isEmpty())
-        return host;
-#endif
-    return QStringLiteral("this computer");
+    return QDir(genericDataFolder).filePath(appId);
+}
+
+QString dataFolder(const QString &appId)
+{
+    return dataFolderFor(CurrentPlatform, appId, qEnvironmentVariable("APPDATA"), QDir::homePath(),
+                         QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation));
 }
 
 BridgeReply autostartGet(const StartAtLogin &registration)

@@ -177,7 +177,7 @@ Rectangle {
                 visible: tile.connected && tile.viewing && driver.mediaState !== "connected"
                          && driver.mediaState !== "failed"
 
-                BusyIndicator {
+                BusyMark {
                     Layout.preferredWidth: 28
                     Layout.preferredHeight: 28
                     running: parent.visible
@@ -218,11 +218,12 @@ Rectangle {
                     text: "\u25CF " + qsTr("LIVE")
                     tone: "success"
                     solid: true
-                    SequentialAnimation on opacity {
+                    opacity: livePulse.bright ? 1 : 0.55
+
+                    Pulse {
+                        id: livePulse
+
                         running: tile.live
-                        loops: Animation.Infinite
-                        NumberAnimation { from: 1; to: 0.55; duration: 800 }
-                        NumberAnimation { from: 0.55; to: 1; duration: 800 }
                     }
                 }
                 ToneChip {

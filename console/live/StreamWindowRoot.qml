@@ -8,6 +8,7 @@ import QtMultimedia
 import KorvaneTeam.Core
 import KorvaneTeam.Net
 import KorvaneTeam.Live
+import KorvaneTeam.Ui
 
 // The window's stream mode: one workstation's live screen full-size with its technical figures,
 // quality, display choice, fit or native scale, full screen, reconnect and exit.
@@ -123,7 +124,7 @@ Rectangle {
             spacing: 10
             visible: root.controllerState === "requesting"
 
-            BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+            BusyMark { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("Requesting stream authorization…")
@@ -178,7 +179,7 @@ Rectangle {
             spacing: 10
             visible: root.authorized && streamModel.mediaState !== "connected" && streamModel.mediaState !== "failed"
 
-            BusyIndicator { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
+            BusyMark { Layout.alignment: Qt.AlignHCenter; running: parent.visible }
             Label {
                 Layout.alignment: Qt.AlignHCenter
                 text: qsTr("Negotiating connection to agent…")

@@ -126,7 +126,7 @@ ColumnLayout {
         onDeleteRequested: deletion.deleteSelected(recordings.selectedIds)
     }
 
-    BusyIndicator {
+    BusyMark {
         Layout.alignment: Qt.AlignHCenter
         running: recordings.loading
         visible: running
@@ -327,7 +327,7 @@ ColumnLayout {
                     id: videoLoader
                     anchors.fill: parent
                 }
-                BusyIndicator {
+                BusyMark {
                     anchors.centerIn: parent
                     running: playbackModel.loading
                     visible: running

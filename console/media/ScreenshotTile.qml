@@ -46,7 +46,7 @@ Rectangle {
                 sourceSize.width: 440
                 source: tile.imageSource
             }
-            BusyIndicator {
+            BusyMark {
                 anchors.centerIn: parent
                 running: image.status === Image.Loading
                 visible: running

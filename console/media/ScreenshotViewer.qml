@@ -96,7 +96,7 @@ Popup {
                     fillMode: Image.PreserveAspectFit
                     source: viewer.visible ? ScreenshotImages.source(viewer.item.screenshotRef ?? "") : ""
                 }
-                BusyIndicator {
+                BusyMark {
                     anchors.centerIn: parent
                     running: full.status === Image.Loading
                     visible: running

@@ -218,7 +218,7 @@ Item {
                     onDeleteRequested: deletion.deleteSelected(browser.selectedIds)
                 }
 
-                BusyIndicator {
+                BusyMark {
                     Layout.alignment: Qt.AlignHCenter
                     running: browser.loading
                     visible: running

@@ -33,12 +33,14 @@ Rectangle {
             radius: 3.5
             color: badge.toneColor
 
-            SequentialAnimation on opacity {
-                running: badge.pulses && badge.visible
-                loops: Animation.Infinite
-                alwaysRunToEnd: true
-                NumberAnimation { from: 1; to: 0.3; duration: 750 }
-                NumberAnimation { from: 0.3; to: 1; duration: 750 }
+            opacity: pulse.bright ? 1 : 0.3
+
+            // Steps about twice a second while shown in an active window; no frame per refresh.
+            Pulse {
+                id: pulse
+
+                objectName: "statusPulse"
+                running: badge.pulses
             }
         }
         Label {

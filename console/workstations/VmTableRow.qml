@@ -168,7 +168,7 @@ Rectangle {
                     ToolTip.delay: 400
                     onClicked: row.viewClicked(row.model.id, row.model.vm, row.model.employee)
 
-                    BusyIndicator {
+                    BusyMark {
                         visible: viewButton.connecting
                         running: visible
                         width: 16

@@ -11,9 +11,12 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QQuickWindow>
+#include <QPointer>
 #include <QSignalSpy>
+#include <QSysInfo>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QUuid>
 
 using namespace korvane;
@@ -129,6 +132,9 @@ private Q_SLOTS:
         QCOMPARE(window->title(), QStringLiteral("KorvaneTeam — Workstation Monitoring Console"));
         QCOMPARE(window->size(), QSize(1440, 900));
         QCOMPARE(window->minimumSize(), QSize(1024, 700));
+        // The tray follows the window's first frame, so that frame does not wait for it.
+        QVERIFY(!shell.tray());
+        QTRY_VERIFY(shell.tray());
         QCOMPARE(shell.tray()->icon()->toolTip(), QStringLiteral("KorvaneTeam — saving recordings and screenshots"));
 
         const QList<QAction *> items = shell.tray()->menu()->actions();
@@ -156,10 +162,108 @@ private Q_SLOTS:
     {
         Shell shell(options({"korvaneteam"}, true));
         QCOMPARE(shell.start(), Shell::StartResult::Running);
-        // The close goes through (as the only window, Qt then ends the event loop).
-        QVERIFY(shell.mainWindow()->close());
-        QVERIFY(!shell.mainWindow() || !shell.mainWindow()->isVisible());
         QVERIFY(QGuiApplication::quitOnLastWindowClosed());
+        // The close happens inside the program's event loop; as the only window closes, Qt ends that
+        // loop with code 0. The guard ends it with 99 if the close were cancelled.
+        QTimer::singleShot(100, shell.mainWindow(), [&shell] { shell.mainWindow()->close(); });
+        QTimer guard;
+        guard.setSingleShot(true);
+        connect(&guard, &QTimer::timeout, [] { QCoreApplication::exit(99); });
+        guard.start(10000);
+        QCOMPARE(QCoreApplication::exec(), 0);
+        QVERIFY(guard.isActive());
+        QVERIFY(!shell.mainWindow()->isVisible());
+    }
+
+    void startupOrder_data()
+    {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<bool>("anotherRunning");
+        QTest::addColumn<bool>("tray");
+        QTest::addColumn<QString>("serverError"); // what choosing the server answers ("" = a good address)
+        QTest::addColumn<QString>("serverUrl");
+        QTest::addColumn<int>("result");
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<int>("serverChosen");
+
+        const QString ok = QStringLiteral("http://127.0.0.1:9");
+        const QStringList full{"instance", "server", "archive", "window", "tray"};
+        QTest::newRow("first launch") << QStringList{"korvaneteam"} << false << true << QString() << ok
+                                      << int(Shell::StartResult::Running) << (full + QStringList{"shown"}) << 1;
+        QTest::newRow("at login, with a notification area")
+            << QStringList{"korvaneteam", "--minimized"} << false << true << QString() << ok
+            << int(Shell::StartResult::Running) << (full + QStringList{"tray-only"}) << 1;
+        QTest::newRow("at login, without a notification area")
+            << QStringList{"korvaneteam", "--minimized"} << false << false << QString() << ok
+            << int(Shell::StartResult::Running) << (full + QStringList{"minimised"}) << 1;
+        QTest::newRow("second launch hands over before the server")
+            << QStringList{"korvaneteam", "--demo"} << true << true << QString() << ok
+            << int(Shell::StartResult::HandedOver) << QStringList{"instance"} << 0;
+        QTest::newRow("second launch with an unusable server still hands over")
+            << QStringList{"korvaneteam", "--server", "http://example.com"} << true << true << QString()
+            << QStringLiteral("http://example.com") << int(Shell::StartResult::HandedOver) << QStringList{"instance"} << 0;
+        QTest::newRow("unusable server stops the start")
+            << QStringList{"korvaneteam"} << false << true << QString() << QStringLiteral("http://example.com")
+            << int(Shell::StartResult::NoServer) << QStringList{"instance", "server"} << 1;
+        QTest::newRow("demo server did not start")
+            << QStringList{"korvaneteam", "--demo"} << false << true << QStringLiteral("the demo server did not report its address")
+            << QString() << int(Shell::StartResult::NoServer) << QStringList{"instance", "server"} << 1;
+    }
+
+    void startupOrder()
+    {
+        QFETCH(QStringList, arguments);
+        QFETCH(bool, anotherRunning);
+        QFETCH(bool, tray);
+        QFETCH(QString, serverError);
+        QFETCH(QString, serverUrl);
+        QFETCH(int, result);
+        QFETCH(QStringList, steps);
+        QFETCH(int, serverChosen);
+
+        std::unique_ptr<Shell> first;
+        if (anotherRunning) {
+            first = std::make_unique<Shell>(options({"korvaneteam", "--minimized"}, true));
+            QCOMPARE(first->start(), Shell::StartResult::Running);
+        }
+        int chosen = 0;
+        Shell::Options o = options(arguments, tray);
+        o.chooseServer = [&chosen, serverError, serverUrl] {
+            ++chosen;
+            return Shell::ServerChoice{QUrl(serverUrl), serverError};
+        };
+        Shell shell(std::move(o));
+        QCOMPARE(int(shell.start()), result);
+        QCOMPARE(shell.startupSteps(), steps);
+        QCOMPARE(chosen, serverChosen);
+        if (result == int(Shell::StartResult::NoServer)) {
+            QVERIFY(!shell.mainWindow());
+            QVERIFY(!shell.startError().isEmpty());
+            if (!serverError.isEmpty())
+                QCOMPARE(shell.startError(), serverError);
+            else
+                QVERIFY2(shell.startError().contains(QStringLiteral("https")), qPrintable(shell.startError()));
+        }
+        if (steps.contains(QStringLiteral("minimised"))) {
+            QVERIFY(shell.mainWindow()->isVisible());
+            QVERIFY(shell.mainWindow()->windowStates() & Qt::WindowMinimized);
+        }
+        if (steps.contains(QStringLiteral("tray-only")))
+            QVERIFY(!shell.mainWindow()->isVisible());
+        if (anotherRunning)
+            QTRY_VERIFY(first->mainWindow()->isVisible()); // the first instance came forward
+    }
+
+    void shutDownSendsNothingWithoutViewsAndKeepsTheShell()
+    {
+        Shell shell(options({"korvaneteam"}, true));
+        QCOMPARE(shell.start(), Shell::StartResult::Running);
+        QPointer<QQuickWindow> window = shell.mainWindow();
+        QTRY_VERIFY(shell.tray());
+        shell.shutDown();
+        QVERIFY(!window);        // the window and its views are gone
+        QVERIFY(shell.tray());   // the rest goes with the shell
+        QVERIFY(shell.api());
     }
 
     void closingWithAFolderHidesOrMinimises_data()
@@ -178,6 +282,7 @@ private Q_SLOTS:
             call(shell.bridge(), QStringLiteral("archive_set_folder"),
                  {{QStringLiteral("folder"), m_dir.filePath(QStringLiteral("archive"))}});
         QVERIFY2(adopted.ok, qPrintable(adopted.error));
+        QTRY_VERIFY(shell.tray());
 
         QVERIFY(!shell.mainWindow()->close()); // cancelled
         if (tray) {
@@ -195,6 +300,7 @@ private Q_SLOTS:
     {
         Shell shell(options({"korvaneteam"}, true));
         QCOMPARE(shell.start(), Shell::StartResult::Running);
+        QTRY_VERIFY(shell.tray());
         QSignalSpy exits(&shell, &Shell::exitRequested);
         shell.tray()->choose(QStringLiteral("unknown"));
         QCOMPARE(exits.count(), 0);
@@ -230,12 +336,67 @@ private Q_SLOTS:
         QVERIFY(!call(shell.bridge(), QStringLiteral("autostart_set")).ok);
     }
 
-    void deviceNameComesFromComputerName()
+    void deviceName_data()
+    {
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<QVariant>("computerName"); // invalid: not set
+        QTest::addColumn<QString>("hostName");
+        QTest::addColumn<QString>("expected");
+        const int windows = int(Platform::Windows), other = int(Platform::Other);
+        QTest::newRow("Windows, set") << windows << QVariant(QStringLiteral("FRONT-DESK-07")) << QString()
+                                      << QStringLiteral("FRONT-DESK-07");
+        QTest::newRow("Windows, unset") << windows << QVariant() << QStringLiteral("ignored")
+                                        << QStringLiteral("this computer");
+        QTest::newRow("Windows, empty") << windows << QVariant(QStringLiteral(" ")) << QString()
+                                        << QStringLiteral("this computer");
+        QTest::newRow("elsewhere, set") << other << QVariant(QStringLiteral("FRONT-DESK-07")) << QStringLiteral("box")
+                                        << QStringLiteral("FRONT-DESK-07");
+        QTest::newRow("elsewhere, host name") << other << QVariant() << QStringLiteral("box") << QStringLiteral("box");
+        QTest::newRow("elsewhere, nothing") << other << QVariant() << QString() << QStringLiteral("this computer");
+    }
+
+    void deviceName()
+    {
+        QFETCH(int, platform);
+        QFETCH(QVariant, computerName);
+        QFETCH(QString, hostName);
+        QFETCH(QString, expected);
+        const std::optional<QString> name =
+            computerName.isValid() ? std::optional(computerName.toString()) : std::nullopt;
+        QCOMPARE(deviceNameFor(Platform(platform), name, hostName), expected);
+    }
+
+    void deviceNameOfThisProcess()
     {
         qputenv("COMPUTERNAME", "FRONT-DESK-07");
-        QCOMPARE(deviceName(), QStringLiteral("FRONT-DESK-07"));
+        QCOMPARE(shell::deviceName(), QStringLiteral("FRONT-DESK-07"));
         qunsetenv("COMPUTERNAME");
-        QVERIFY(!deviceName().isEmpty());
+        const QString host = QSysInfo::machineHostName();
+        QCOMPARE(shell::deviceName(), host.isEmpty() ? QStringLiteral("this computer") : host);
+    }
+
+    void archiveFolder_data()
+    {
+        QTest::addColumn<int>("platform");
+        QTest::addColumn<QString>("appData");
+        QTest::addColumn<QString>("expected");
+        QTest::newRow("Windows, roaming") << int(Platform::Windows) << QStringLiteral("C:\\Users\\ana\\AppData\\Roaming")
+                                          << QStringLiteral("C:/Users/ana/AppData/Roaming/com.example.app");
+        QTest::newRow("Windows, variable missing") << int(Platform::Windows) << QString()
+                                                   << QStringLiteral("C:/Users/ana/AppData/Roaming/com.example.app");
+        QTest::newRow("elsewhere") << int(Platform::Other) << QStringLiteral("C:\\ignored")
+                                   << QStringLiteral("/home/ana/.local/share/com.example.app");
+    }
+
+    void archiveFolder()
+    {
+        QFETCH(int, platform);
+        QFETCH(QString, appData);
+        QFETCH(QString, expected);
+        const QString home = Platform(platform) == Platform::Windows ? QStringLiteral("C:/Users/ana") : QStringLiteral("/home/ana");
+        QCOMPARE(dataFolderFor(Platform(platform), QStringLiteral("com.example.app"), appData, home,
+                               QStringLiteral("/home/ana/.local/share")),
+                 expected);
     }
 
     void autostartEntryLaunchesMinimized()
