@@ -219,7 +219,7 @@ void FrameViewModel::forward()
 void FrameViewModel::openStream(const QString &vmId, const QString &vmName, const QString &employee)
 {
     if (m_location)
-        m_location->navigate(frame::streamAddress(vmId, vmName, employee));
+        m_location->navigate(frame::streamAddress(vmId, vmName, employee, m_location->path()));
 }
 
 void FrameViewModel::setSection(const QString &id)

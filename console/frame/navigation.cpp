@@ -87,10 +87,11 @@ QString sectionIcon(const QString &section)
     return icons.value(section, QStringLiteral("info"));
 }
 
-QString streamAddress(const QString &vmId, const QString &vmName, const QString &employee)
+QString streamAddress(const QString &vmId, const QString &vmName, const QString &employee, const QString &fromPath)
 {
-    return QStringLiteral("/?view=stream&vmId=%1&vmName=%2&employee=%3")
-        .arg(encoded(vmId), encoded(vmName), encoded(employee));
+    const QString path = fromPath.startsWith(QLatin1Char('/')) ? fromPath : QStringLiteral("/");
+    return QStringLiteral("%1?view=stream&vmId=%2&vmName=%3&employee=%4")
+        .arg(path, encoded(vmId), encoded(vmName), encoded(employee));
 }
 
 QVariantList lockedOutFrom(const QJsonArray &violations)

@@ -22,7 +22,9 @@ bool searchApplies(const QString &section);
 QString sectionIcon(const QString &section);
 
 /// The pop-out stream window's address for one workstation, every value percent-encoded.
-QString streamAddress(const QString &vmId, const QString &vmName, const QString &employee);
+// The stream view's address keeps the path it was opened from, so Exit Stream returns there.
+QString streamAddress(const QString &vmId, const QString &vmName, const QString &employee,
+                      const QString &fromPath = QStringLiteral("/"));
 
 /// Outstanding violations reduced to the workstations they lock out: `{vmId, employeeName}`.
 QVariantList lockedOutFrom(const QJsonArray &violations);

@@ -34,55 +34,39 @@ ScrollView {
         font.pixelSize: 15
     }
 
-    ColumnLayout {
+    // One keyed list of tiles placed by row and column: a tile whose workstation stays on the page
+    // keeps its delegate (and its viewing session) however the page around it changes.
+    GridLayout {
+        id: grid
+
         width: gridScroll.availableWidth
-        spacing: 12
         visible: gridScroll.model.workstationCount > 0
+        columns: gridScroll.model.tileColumns
+        columnSpacing: 12
+        rowSpacing: 12
 
-        // The featured layout: two large tiles over three ordinary ones.
-        RowLayout {
-            Layout.fillWidth: true
-            spacing: 12
-            visible: gridScroll.model.layout === "featured"
-
-            Repeater {
-                model: gridScroll.model.featuredIds
-
-                Tile {
-                    required property string modelData
-
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    vmId: modelData
-                    large: true
-                }
-            }
+        Binding {
+            target: gridScroll.model
+            property: "fittingColumns"
+            value: Math.max(1, Math.floor((gridScroll.availableWidth + 12) / (280 + 12)))
         }
 
-        GridLayout {
-            id: grid
+        Repeater {
+            model: gridScroll.model.tiles
 
-            readonly property int count: gridScroll.model.gridIds.length
+            Tile {
+                required property int gridRow
+                required property int gridColumn
+                required property int columnSpan
+                required property bool largeTile
 
-            Layout.fillWidth: true
-            columns: gridScroll.model.layout === "featured" ? 3
-                   : gridScroll.model.layout === "single" ? 1
-                   : Math.max(1, Math.min(count, Math.floor((gridScroll.availableWidth + 12) / (280 + 12))))
-            columnSpacing: 12
-            rowSpacing: 12
-
-            Repeater {
-                model: gridScroll.model.gridIds
-
-                Tile {
-                    required property string modelData
-
-                    Layout.fillWidth: true
-                    Layout.preferredWidth: 1
-                    Layout.alignment: Qt.AlignTop
-                    vmId: modelData
-                    large: gridScroll.model.layout === "single"
-                }
+                Layout.row: gridRow
+                Layout.column: gridColumn
+                Layout.columnSpan: columnSpan
+                Layout.fillWidth: true
+                Layout.preferredWidth: columnSpan
+                Layout.alignment: Qt.AlignTop
+                large: largeTile
             }
         }
     }

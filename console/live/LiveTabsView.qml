@@ -24,6 +24,18 @@ ColumnLayout {
         onOpenStreamRequested: (vmId, vmName, employee) => tabsView.openStreamRequested(vmId, vmName, employee)
     }
 
+    // Bumped on every change of the store, so the tabs' dots and the "Open VM" list follow status
+    // changes (the store's get() alone is read once).
+    property int storeRevision: 0
+
+    Connections {
+        target: tabsView.store
+        function onDataChanged() { tabsView.storeRevision++; }
+        function onModelReset() { tabsView.storeRevision++; }
+        function onRowsInserted() { tabsView.storeRevision++; }
+        function onRowsRemoved() { tabsView.storeRevision++; }
+    }
+
     spacing: 12
 
     RowLayout {
@@ -37,7 +49,7 @@ ColumnLayout {
                 id: tab
 
                 required property string modelData
-                readonly property var record: tabsView.store.get(modelData)
+                readonly property var record: tabsView.storeRevision >= 0 ? tabsView.store.get(modelData) : ({})
                 readonly property bool active: tabsView.model.activeTab === modelData
 
                 implicitWidth: tabRow.implicitWidth + 20
@@ -95,7 +107,7 @@ ColumnLayout {
                         id: openItem
 
                         required property string modelData
-                        readonly property var record: tabsView.store.get(modelData)
+                        readonly property var record: tabsView.storeRevision >= 0 ? tabsView.store.get(modelData) : ({})
 
                         onTriggered: tabsView.model.openTab(modelData)
                         contentItem: RowLayout {

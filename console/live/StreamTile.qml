@@ -83,6 +83,14 @@ Rectangle {
         onSessionEnded: tile.viewing = false
     }
 
+    // A click anywhere on a connected tile pops it out; its buttons take their own clicks.
+    MouseArea {
+        anchors.fill: parent
+        enabled: tile.connected
+        cursorShape: tile.connected ? Qt.PointingHandCursor : Qt.ArrowCursor
+        onClicked: tile.popOut()
+    }
+
     ColumnLayout {
         id: column
 
@@ -105,13 +113,6 @@ Rectangle {
                 anchors.fill: parent
                 fillMode: VideoOutput.PreserveAspectFit
                 visible: driver.mediaState === "connected"
-            }
-
-            MouseArea {
-                anchors.fill: parent
-                enabled: tile.connected
-                cursorShape: tile.connected ? Qt.PointingHandCursor : Qt.ArrowCursor
-                onClicked: tile.popOut()
             }
 
             ColumnLayout {

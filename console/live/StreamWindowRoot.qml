@@ -50,6 +50,14 @@ Rectangle {
     Connections {
         target: root.Window.window
         ignoreUnknownSignals: true
+        // Hidden to the tray is hidden for good: the session stops (nobody sees the picture, and the
+        // employee's notice must not stay up), and the window returns to where the stream was opened.
+        function onVisibleChanged() {
+            if (root.Window.window.visible || root.vmId === "")
+                return;
+            streamModel.unload();
+            root.context.location.navigate(root.context.location.path);
+        }
         function onVisibilityChanged() {
             const full = root.Window.window.visibility === Window.FullScreen;
             if (full !== root.fullScreen) {
@@ -289,8 +297,11 @@ Rectangle {
         anchors.horizontalCenter: parent.horizontalCenter
         anchors.bottom: parent.bottom
         anchors.bottomMargin: 16
+        objectName: "controlBar"
         visible: root.vmId !== ""
         opacity: root.controlsShown ? 1 : 0
+        // A faded-out bar takes no clicks: they would press buttons nobody sees.
+        enabled: root.controlsShown
         Behavior on opacity { NumberAnimation { duration: 200 } }
         width: Math.min(parent.width - 32, barRow.implicitWidth + 24)
         height: barRow.implicitHeight + 16

@@ -80,7 +80,17 @@ void LiveMonitoringModel::repage(int page)
     m_requestedPage = page;
     m_view = gridPage(m_ordered, m_pageSize, page, m_equalGrid);
     m_requestedPage = m_view.page;
+    m_tiles.apply(m_view.ids, m_view.layout, qMin<int>(m_fittingColumns, qMax<int>(1, int(m_view.ids.size()))));
     Q_EMIT pageChanged();
+}
+
+void LiveMonitoringModel::setFittingColumns(int columns)
+{
+    columns = qMax(1, columns);
+    if (m_fittingColumns == columns)
+        return;
+    m_fittingColumns = columns;
+    repage(m_view.page);
 }
 
 void LiveMonitoringModel::setMode(const QString &mode)

@@ -2,6 +2,7 @@
 
 #include "console/core/localsettings.h"
 #include "console/live/livegrid.h"
+#include "console/live/livetilemodel.h"
 #include "console/workstations/workstationstore.h"
 
 #include <QObject>
@@ -29,6 +30,12 @@ class LiveMonitoringModel : public QObject {
     /// The page split for the layout: the large top row (featured layout only) and the rest.
     Q_PROPERTY(QStringList featuredIds READ featuredIds NOTIFY pageChanged)
     Q_PROPERTY(QStringList gridIds READ gridIds NOTIFY pageChanged)
+    /// The page's tiles keyed by workstation id, with their places in the layout.
+    Q_PROPERTY(QAbstractItemModel *tiles READ tiles CONSTANT)
+    /// How many tile columns fit the view (set by the view); the "columns" layout uses at most that many.
+    Q_PROPERTY(int fittingColumns READ fittingColumns WRITE setFittingColumns NOTIFY pageChanged)
+    /// The grid's column count for the current layout.
+    Q_PROPERTY(int tileColumns READ tileColumns NOTIFY pageChanged)
     Q_PROPERTY(bool pagerShown READ pagerShown NOTIFY pageChanged)
     Q_PROPERTY(QString pagerText READ pagerText NOTIFY pageChanged)
     Q_PROPERTY(QString layout READ layout NOTIFY pageChanged)
@@ -57,6 +64,11 @@ public:
     QStringList pageIds() const { return m_view.ids; }
     QStringList featuredIds() const { return m_view.layout == QLatin1String("featured") ? m_view.ids.mid(0, 2) : QStringList(); }
     QStringList gridIds() const { return m_view.layout == QLatin1String("featured") ? m_view.ids.mid(2) : m_view.ids; }
+    QAbstractItemModel *tiles() { return &m_tiles; }
+    LiveTileModel &tileModel() { return m_tiles; }
+    int fittingColumns() const { return m_fittingColumns; }
+    void setFittingColumns(int columns);
+    int tileColumns() const { return m_tiles.columns(); }
     bool pagerShown() const { return m_view.pagerShown; }
     QString pagerText() const { return m_view.pagerText; }
     QString layout() const { return m_view.layout; }
@@ -95,6 +107,8 @@ private:
     QString m_activeTab;
     bool m_tabsLoaded = false;
     QTimer m_reorder; // coalesces a burst of store changes into one reordering
+    LiveTileModel m_tiles;
+    int m_fittingColumns = 4;
 };
 
 } // namespace korvane::live

@@ -104,8 +104,9 @@ void MediaConnection::onState(const QString &state)
     if (m_closed)
         return;
     if (state == QLatin1String("connected")) {
+        // Connected is not yet a picture (the agent may send a codec the answer left out, or nothing
+        // at all): the timeout runs on until the first frame is decoded.
         m_connected = true;
-        stopTimeout();
     } else if (state == QLatin1String("failed") || state == QLatin1String("closed")) {
         stopTimeout();
         if (m_callbacks.onConnectionLost)
@@ -155,6 +156,8 @@ QCoro::Task<MediaOpenResult> openMediaConnection(StreamTicket ticket, MediaCallb
     rtc::PeerConnectionConfig config;
     config.iceServers = iceServersOf(ticket.iceServers, environment.stunFallback);
     config.loopbackOnly = environment.loopbackOnly;
+    if (!environment.audioOutput.isEmpty())
+        config.audioOutput = environment.audioOutput;
     connection->m_peer = environment.createPeer(config);
     if (!connection->m_peer)
         co_return MediaOpenResult{nullptr, QStringLiteral("The media engine is not available."), false};
@@ -176,6 +179,12 @@ QCoro::Task<MediaOpenResult> openMediaConnection(StreamTicket ticket, MediaCallb
     QObject::connect(peer, &rtc::PeerConnection::remoteStream, connection.get(), [conn](rtc::MediaStream *stream) {
         if (conn && !conn->m_closed && conn->m_callbacks.onStream)
             conn->m_callbacks.onStream(stream);
+    });
+    QObject::connect(peer, &rtc::PeerConnection::firstVideoFrame, connection.get(), [conn] {
+        if (!conn || conn->m_closed)
+            return;
+        conn->m_pictureArrived = true;
+        conn->stopTimeout();
     });
     QObject::connect(peer, &rtc::PeerConnection::connectionStateChanged, connection.get(),
                      [conn](const QString &state) {
@@ -273,14 +282,14 @@ QCoro::Task<MediaOpenResult> openMediaConnection(StreamTicket ticket, MediaCallb
     }
 
     const QString state = peer->connectionState();
-    if (!connection->m_closed && state != QLatin1String("connected") && state != QLatin1String("failed") &&
+    if (!connection->m_closed && !connection->m_pictureArrived && state != QLatin1String("failed") &&
         state != QLatin1String("closed")) {
         connection->m_timeoutArmed = true;
         connection->m_clock->arm(MediaConnection::ConnectTimeoutMs, [conn] {
             if (!conn)
                 return;
             conn->m_timeoutArmed = false;
-            if (conn->m_closed || conn->m_connected)
+            if (conn->m_closed || conn->m_pictureArrived)
                 return;
             if (conn->m_gaveUp && conn->m_gaveUp())
                 return;

@@ -49,6 +49,9 @@ struct MediaEnvironment {
     std::function<std::unique_ptr<TimerClock>()> makeTimerClock;
     /// Media stays on 127.0.0.1 when the server itself is on this machine (the demo server).
     bool loopbackOnly = false;
+    /// Where received sound goes (a GStreamer description); empty, the default output. Tiles, which
+    /// always play muted, open no output at all.
+    QString audioOutput;
 
     static MediaEnvironment forHub(MonitorHub *hub);
 };
@@ -66,7 +69,8 @@ class MediaConnection : public QObject {
     Q_OBJECT
 
 public:
-    /// How long a connection may take to connect after the offer went out before it counts as lost.
+    /// How long a connection may take from the offer to its first decoded frame before it counts as
+    /// lost.
     static constexpr int ConnectTimeoutMs = 30000;
 
     ~MediaConnection() override;
@@ -76,6 +80,8 @@ public:
     rtc::DataChannel *input() const { return m_input; }
     TalkController *talk() const { return m_talk; }
     bool connected() const { return m_connected; }
+    /// The first video frame has been decoded.
+    bool pictureArrived() const { return m_pictureArrived; }
     bool closedHere() const { return m_closed; }
     bool timeoutRunning() const { return m_timeoutArmed; }
     /// Candidates from the agent waiting for its answer.
@@ -104,6 +110,7 @@ private:
     QList<QJsonObject> m_queued;
     bool m_remoteSet = false;
     bool m_connected = false;
+    bool m_pictureArrived = false;
     bool m_closed = false;
     std::unique_ptr<TimerClock> m_clock;
     bool m_timeoutArmed = false;

@@ -59,6 +59,23 @@ const QVariantMap *selectedPair(const QList<QVariantMap> &entries)
     return found;
 }
 
+// The round trip RTCP measured: the peer's receiver reports on what this side sends
+// ("remote-inbound-rtp"), or its sender reports answered by ours ("remote-outbound-rtp"). A report
+// that measured nothing carries 0.
+std::optional<double> rtcpRoundTrip(const QList<QVariantMap> &entries)
+{
+    for (const char *type : {"remote-inbound-rtp", "remote-outbound-rtp"}) {
+        for (const QVariantMap &entry : entries) {
+            if (entry.value(QStringLiteral("type")).toString() != QLatin1String(type))
+                continue;
+            const auto seconds = number(entry, QStringLiteral("roundTripTime"));
+            if (seconds && *seconds > 0)
+                return seconds;
+        }
+    }
+    return std::nullopt;
+}
+
 QString milliseconds(std::optional<double> seconds)
 {
     if (!seconds)
@@ -110,6 +127,8 @@ StatsReading readStats(const QList<QVariantMap> &entries, const std::optional<St
     StatsReading reading;
     if (const QVariantMap *pair = selectedPair(entries))
         reading.stats.roundTripTime = milliseconds(number(*pair, QStringLiteral("currentRoundTripTime")));
+    if (reading.stats.roundTripTime == Unknown)
+        reading.stats.roundTripTime = milliseconds(rtcpRoundTrip(entries));
 
     const QVariantMap *inbound = inboundVideo(entries);
     if (!inbound)

@@ -62,6 +62,9 @@ QCoro::Task<> StreamSampler::tick()
     if (!self || run != m_run)
         co_return;
     m_reading = false;
+    // A read that failed changes nothing: the figures, the sample and the recovery state stay.
+    if (!report.ok())
+        co_return;
 
     const qint64 at = now();
     const StatsReading reading = readStats(report.entries, m_previous, at);

@@ -27,6 +27,8 @@ void TileStreamDriver::setApi(ApiClient *api)
     if (!m_environmentSet && api) {
         m_hub = std::make_unique<MonitorHub>(api);
         m_environment = MediaEnvironment::forHub(m_hub.get());
+        // A tile plays muted: its sound goes nowhere, and no tile holds an output device of its own.
+        m_environment.audioOutput = QStringLiteral("fakesink sync=false async=false");
     }
     Q_EMIT apiChanged();
 }
@@ -107,6 +109,10 @@ void TileStreamDriver::start()
         return;
     m_failed = false;
     m_attempt = std::make_shared<Attempt>();
+    // A new session starts from what the store says; the last session's readings are not fresh
+    // evidence for this one.
+    m_sampler.setCaptureReading(std::nullopt);
+    m_sampler.setAssumedCaptureState(std::nullopt);
     if (m_store) {
         if (const auto record = m_store->recordById(m_vmId))
             m_sampler.setAssumedCaptureState(record->captureState);

@@ -91,7 +91,18 @@ StreamTicket StreamTicket::fromJson(const QJsonObject &o)
     for (const QJsonValue &value : servers) {
         const QJsonObject server = value.toObject();
         IceServerEntry entry;
-        entry.urls = server.value(QStringLiteral("urls")).toString();
+        // The standard dictionary allows a list of URLs as well as one; every one of them is used.
+        const QJsonValue urls = server.value(QStringLiteral("urls"));
+        if (urls.isArray()) {
+            QStringList list;
+            for (const QJsonValue &url : urls.toArray()) {
+                if (url.isString() && !url.toString().trimmed().isEmpty())
+                    list << url.toString().trimmed();
+            }
+            entry.urls = list.join(QLatin1Char(' '));
+        } else {
+            entry.urls = urls.toString().trimmed();
+        }
         if (server.value(QStringLiteral("username")).isString())
             entry.username = server.value(QStringLiteral("username")).toString();
         if (server.value(QStringLiteral("credential")).isString())

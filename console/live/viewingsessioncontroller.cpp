@@ -18,6 +18,7 @@ void ViewingSessionController::requestTicket(std::optional<QString> displayId, s
     if (m_vmId.isEmpty())
         return;
     m_error.clear();
+    m_stoppedWith.clear();
     setState(QStringLiteral("requesting"));
     runRequest(++m_request, std::move(displayId), std::move(qualityMode));
 }
@@ -26,9 +27,17 @@ QCoro::Task<> ViewingSessionController::runRequest(quint64 request, std::optiona
                                                    std::optional<QString> qualityMode)
 {
     QPointer<ViewingSessionController> self(this);
+    const QPointer<ApiClient> api = m_api;
     const CallResult<StreamTicket> result = co_await requestStreamTicket(m_api, m_vmId, displayId, qualityMode);
-    if (!self || request != m_request)
-        co_return; // a newer request owns the state now
+    if (!self || request != m_request) {
+        // A newer request owns the state now, or the window stopped or went away meanwhile: the
+        // session this ticket opened is nobody's, so it is stopped at once.
+        if (result.ok()) {
+            const QString reason = self && !self->m_stoppedWith.isEmpty() ? self->m_stoppedWith : stopreason::Closed;
+            co_await stopViewingSession(api, result.value->viewingSessionId, reason);
+        }
+        co_return;
+    }
     if (!result.ok()) {
         m_ticket.reset();
         m_error = result.error.isEmpty() ? TicketFallback : result.error;
@@ -43,6 +52,10 @@ QCoro::Task<> ViewingSessionController::runRequest(quint64 request, std::optiona
 
 QCoro::Task<> ViewingSessionController::stop(QString reason)
 {
+    if (m_state == QLatin1String("requesting")) {
+        ++m_request; // the ticket on its way is stopped when it arrives
+        m_stoppedWith = reason;
+    }
     if (m_sessionId.isEmpty())
         co_return;
     const QString sessionId = std::exchange(m_sessionId, QString());
@@ -52,6 +65,10 @@ QCoro::Task<> ViewingSessionController::stop(QString reason)
 
 void ViewingSessionController::stopOnUnload(const QString &reason)
 {
+    if (m_state == QLatin1String("requesting")) {
+        ++m_request;
+        m_stoppedWith = reason;
+    }
     if (m_sessionId.isEmpty())
         return;
     const QString sessionId = std::exchange(m_sessionId, QString());

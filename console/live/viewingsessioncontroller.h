@@ -54,6 +54,8 @@ private:
     QString m_sessionId;
     std::optional<StreamTicket> m_ticket;
     quint64 m_request = 0;
+    /// Set by a stop: a ticket still on its way is then stopped with this reason when it arrives.
+    QString m_stoppedWith;
 };
 
 } // namespace korvane::live

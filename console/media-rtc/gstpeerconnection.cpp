@@ -3,6 +3,8 @@
 #include <gst/app/gstappsink.h>
 #include <gst/app/gstappsrc.h>
 #include <gst/gst.h>
+#include <gst/rtp/gstrtpbuffer.h>
+#include <gst/rtp/gstrtphdrext.h>
 #include <gst/sdp/sdp.h>
 #include <gst/video/video.h>
 #include <gst/webrtc/webrtc.h>
@@ -10,11 +12,14 @@
 
 #include "console/media-rtc/gstreamerinit.h"
 #include "console/media-rtc/icecandidate.h"
+#include "console/media-rtc/iceservers.h"
+#include "console/media-rtc/inboundstats.h"
 #include "console/media-rtc/logging.h"
 #include "console/media-rtc/microphone.h"
 #include "console/media-rtc/peerconnection.h"
 #include "console/media-rtc/pendingresult.h"
 #include "console/media-rtc/remotestream.h"
+#include "console/media-rtc/sdpsenttrack.h"
 #include "console/media-rtc/sdpretransmission.h"
 #include "console/media-rtc/videoframepool.h"
 
@@ -25,10 +30,14 @@
 #include <QMutex>
 #include <QNetworkInterface>
 #include <QPointer>
+#include <QRandomGenerator>
 #include <QRegularExpression>
+#include <QUuid>
 #include <QThreadPool>
+#include <QTimer>
 #include <QUrl>
 
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <mutex>
@@ -55,6 +64,29 @@ const char *const videoCodecPreferences =
 const char *const audioCodecPreferences =
     "application/x-rtp,media=audio,encoding-name=OPUS,payload=111,clock-rate=48000,encoding-params=(string)2";
 
+// Offered on every media section: the MID header extension, which a browser-grade peer uses to place
+// incoming packets in their section, and transport-wide congestion control, whose feedback (sent by
+// rtpbin once it is negotiated) lets such a sender raise its bit rate beyond its start estimate.
+constexpr int midExtensionId = 1;
+constexpr int twccExtensionId = 3;
+const char *const midExtensionUri = "urn:ietf:params:rtp-hdrext:sdes:mid";
+const char *const twccExtensionUri = "http://www.ietf.org/id/draft-holmer-rmcat-transport-wide-cc-extensions-01";
+
+GstCaps *codecPreferences(const char *codecs, bool congestionFeedback)
+{
+    GstCaps *caps = gst_caps_from_string(codecs);
+    caps = gst_caps_make_writable(caps);
+    for (guint i = 0; i < gst_caps_get_size(caps); ++i) {
+        GstStructure *structure = gst_caps_get_structure(caps, i);
+        gst_structure_set(structure, QStringLiteral("extmap-%1").arg(midExtensionId).toUtf8().constData(),
+                          G_TYPE_STRING, midExtensionUri, nullptr);
+        if (congestionFeedback)
+            gst_structure_set(structure, QStringLiteral("extmap-%1").arg(twccExtensionId).toUtf8().constData(),
+                              G_TYPE_STRING, twccExtensionUri, "rtcp-fb-transport-cc", G_TYPE_BOOLEAN, TRUE, nullptr);
+    }
+    return caps;
+}
+
 class GstPeerConnection;
 
 // What GStreamer threads may reach: a closed flag, the elements (with references of their own, so a
@@ -70,11 +102,21 @@ struct Shared
     // The receiving jitter buffers by SSRC: they count lost packets, which webrtcbin's stats lack.
     QMutex jitterBuffersMutex;
     QHash<uint, GstElement *> jitterBuffers;
+    // The payload type of each received SSRC's first packet (under the same mutex): with BUNDLE it
+    // tells the agent's sound from its picture.
+    QHash<quint32, int> payloadTypeOfSsrc;
+    // When the last packet of any kind arrived from the peer (monotonic ms); 0 before the first.
+    std::atomic<qint64> lastInboundMs = 0;
+    // The sent audio's payloader, which gets the MID header extension once the mid is known.
+    GstElement *audioPayloader = nullptr;
+    bool midExtensionAdded = false;
 
     ~Shared()
     {
         for (GstElement *buffer : std::as_const(jitterBuffers))
             gst_object_unref(buffer);
+        if (audioPayloader)
+            gst_object_unref(audioPayloader);
         if (webrtc)
             gst_object_unref(webrtc);
         if (pipeline)
@@ -205,29 +247,17 @@ bool onlyLoopbackAvailable()
 
 void configureIce(GstElement *webrtc, const QList<IceServer> &servers, bool loopbackOnly)
 {
-    bool stunSet = false;
-    for (const IceServer &server : servers) {
-        const QStringList urls = server.urls.split(QRegularExpression(QStringLiteral("[\\s,]+")), Qt::SkipEmptyParts);
-        for (const QString &url : urls) {
-            const QString scheme = url.section(QLatin1Char(':'), 0, 0).toLower();
-            const QString rest = url.section(QLatin1Char(':'), 1).section(QLatin1Char('?'), 0, 0);
-            if ((scheme == QLatin1String("stun") || scheme == QLatin1String("stuns")) && !stunSet) {
-                g_object_set(webrtc, "stun-server", QStringLiteral("stun://%1").arg(rest).toUtf8().constData(), nullptr);
-                stunSet = true;
-            } else if (scheme == QLatin1String("turn") || scheme == QLatin1String("turns")) {
-                const QString credentials =
-                    server.username.isEmpty()
-                        ? QString()
-                        : QStringLiteral("%1:%2@").arg(QString::fromUtf8(QUrl::toPercentEncoding(server.username)),
-                                                       QString::fromUtf8(QUrl::toPercentEncoding(server.credential)));
-                const QString turn = QStringLiteral("%1://%2%3").arg(scheme, credentials, rest);
-                gboolean added = FALSE;
-                g_signal_emit_by_name(webrtc, "add-turn-server", turn.toUtf8().constData(), &added);
-                if (!added)
-                    qCWarning(lcRtc) << "a TURN server was refused";
-            }
-        }
+    const IceTransportSettings settings = iceTransportSettings(servers);
+    if (!settings.stunServer.isEmpty())
+        g_object_set(webrtc, "stun-server", settings.stunServer.toUtf8().constData(), nullptr);
+    for (const QString &turn : settings.turnServers) {
+        gboolean added = FALSE;
+        g_signal_emit_by_name(webrtc, "add-turn-server", turn.toUtf8().constData(), &added);
+        if (!added)
+            qCWarning(lcRtc) << "a TURN server was refused";
     }
+    for (const QString &unused : settings.unused)
+        qCInfo(lcRtc) << "ICE server URL not used:" << unused;
 
     if (!loopbackOnly && !onlyLoopbackAvailable())
         return;
@@ -447,8 +477,11 @@ public:
     void handleCandidate(int mline, const QString &candidate);
     void handleGatheringComplete();
     void handleState(const QString &state);
+    // The peer is gone although ICE has not noticed (yet): a DTLS close alert, the data channel
+    // closed by the other side, or no packet at all for `SilenceLimitMs`.
+    void handlePeerGone(const QString &state, const char *why);
+    void handleFirstFrame() { Q_EMIT firstVideoFrame(); }
     RemoteMediaStream *remoteMedia();
-    void setReceivedCodec(const QString &kind, const QVariantMap &codec) { m_receivedCodecs.insert(kind, codec); }
 
 private:
     struct DescriptionOutcome
@@ -461,6 +494,7 @@ private:
     template<typename T>
     PendingResult<T> pending(T onClose);
     void addVideoStats(QList<QVariantMap> &entries);
+    void checkLiveness();
 
     SharedPtr m_shared = std::make_shared<Shared>();
     QString m_state = QStringLiteral("new");
@@ -472,8 +506,21 @@ private:
     QElapsedTimer m_rateClock;
     quint64 m_rateFrames = 0;
     double m_framesPerSecond = -1;
-    QHash<QString, QVariantMap> m_receivedCodecs; // by kind: mimeType, payloadType, clockRate
+    // Once the peer is known to be gone, webrtcbin's own (late or stale) states no longer count.
+    bool m_peerGone = false;
+    QTimer m_liveness;
+    SentTrack m_sentTrack; // ssrc 0: nothing is sent
+    bool m_congestionFeedback = true;
 };
+
+// A live peer sends something every few seconds: media, RTCP reports (at most about 6 s apart for a
+// sender that has paused) or data-channel heartbeats. Longer silence means it has vanished.
+constexpr qint64 SilenceLimitMs = 9000;
+
+qint64 monotonicMs()
+{
+    return g_get_monotonic_time() / 1000;
+}
 
 template<typename T>
 PendingResult<T> GstPeerConnection::pending(T onClose)
@@ -492,21 +539,7 @@ void linkRemotePad(const SharedPtr &shared, GstPad *pad)
     const GstStructure *structure = gst_caps_get_structure(caps, 0);
     const QString media = QString::fromUtf8(gst_structure_get_string(structure, "media"));
     const QString encoding = QString::fromUtf8(gst_structure_get_string(structure, "encoding-name")).toUpper();
-    int payload = -1;
-    int clockRate = -1;
-    gst_structure_get_int(structure, "payload", &payload);
-    gst_structure_get_int(structure, "clock-rate", &clockRate);
     gst_caps_unref(caps);
-    QVariantMap codec{{QStringLiteral("mimeType"), QStringLiteral("%1/%2").arg(media, encoding)}};
-    if (payload >= 0)
-        codec.insert(QStringLiteral("payloadType"), payload);
-    if (clockRate > 0)
-        codec.insert(QStringLiteral("clockRate"), clockRate);
-    onUiThread([shared, media, codec] {
-        if (!shared->closed && shared->owner)
-            shared->owner->setReceivedCodec(media, codec);
-    });
-
     GstBin *bin = GST_BIN(shared->pipeline);
     QList<GstElement *> chain;
     const auto cleanup = [&chain] {
@@ -553,7 +586,13 @@ void linkRemotePad(const SharedPtr &shared, GstPad *pad)
             if (frame.isValid()) {
                 owner->video->frameWidth = frame.width();
                 owner->video->frameHeight = frame.height();
-                ++owner->video->framesDecoded;
+                if (++owner->video->framesDecoded == 1) {
+                    const SharedPtr shared = owner;
+                    onUiThread([shared] {
+                        if (!shared->closed && shared->owner)
+                            shared->owner->handleFirstFrame();
+                    });
+                }
                 owner->video->deliver(frame);
             }
             gst_sample_unref(sample);
@@ -609,6 +648,7 @@ void linkRemotePad(const SharedPtr &shared, GstPad *pad)
             return;
         }
         GstElement *volume = chain.at(chain.size() - 2);
+        g_object_set(volume, "mute", TRUE, nullptr); // until the view asks for sound
         const bool playbackBlocked = blocked;
         auto volumeRef = std::shared_ptr<GstElement>(GST_ELEMENT(gst_object_ref(volume)),
                                                      [](GstElement *e) { gst_object_unref(e); });
@@ -654,6 +694,7 @@ GstPeerConnection::GstPeerConnection(const PeerConnectionConfig &config, QObject
     ensureGstreamerInitialised();
     m_shared->owner = this;
     m_shared->audioOutput = config.audioOutput;
+    m_congestionFeedback = config.congestionFeedback;
     m_shared->pipeline = gst_pipeline_new(nullptr);
     GstElement *webrtc = gst_element_factory_make("webrtcbin", nullptr);
     m_shared->webrtc = GST_ELEMENT(gst_object_ref(webrtc));
@@ -714,10 +755,43 @@ GstPeerConnection::GstPeerConnection(const PeerConnectionConfig &config, QObject
                 // packet, a dropped frame and a key-frame request: on loopback that was all the loss.
                 g_object_set(buffer, "rtx-next-seqnum", FALSE, nullptr);
                 const SharedPtr &shared = sharedOf(data);
-                QMutexLocker lock(&shared->jitterBuffersMutex);
-                if (GstElement *old = shared->jitterBuffers.value(ssrc))
-                    gst_object_unref(old);
-                shared->jitterBuffers.insert(ssrc, GST_ELEMENT(gst_object_ref(buffer)));
+                {
+                    QMutexLocker lock(&shared->jitterBuffersMutex);
+                    if (GstElement *old = shared->jitterBuffers.value(ssrc))
+                        gst_object_unref(old);
+                    shared->jitterBuffers.insert(ssrc, GST_ELEMENT(gst_object_ref(buffer)));
+                }
+                // The first packet's payload type says which negotiated codec, and so which kind,
+                // this SSRC carries.
+                GstPad *sinkPad = gst_element_get_static_pad(buffer, "sink");
+                struct Probe
+                {
+                    SharedPtr shared;
+                    guint ssrc;
+                };
+                gst_pad_add_probe(
+                    sinkPad, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                    [](GstPad *, GstPadProbeInfo *info, gpointer probeData) {
+                        GstBuffer *packet = nullptr;
+                        if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+                            GstBufferList *list = GST_PAD_PROBE_INFO_BUFFER_LIST(info);
+                            if (list && gst_buffer_list_length(list) > 0)
+                                packet = gst_buffer_list_get(list, 0);
+                        } else {
+                            packet = GST_PAD_PROBE_INFO_BUFFER(info);
+                        }
+                        GstRTPBuffer rtp = GST_RTP_BUFFER_INIT;
+                        if (!packet || !gst_rtp_buffer_map(packet, GST_MAP_READ, &rtp))
+                            return GST_PAD_PROBE_OK;
+                        const int payloadType = gst_rtp_buffer_get_payload_type(&rtp);
+                        gst_rtp_buffer_unmap(&rtp);
+                        const auto *probe = static_cast<Probe *>(probeData);
+                        QMutexLocker lock(&probe->shared->jitterBuffersMutex);
+                        probe->shared->payloadTypeOfSsrc.insert(probe->ssrc, payloadType);
+                        return GST_PAD_PROBE_REMOVE;
+                    },
+                    new Probe{shared, ssrc}, [](gpointer probeData) { delete static_cast<Probe *>(probeData); });
+                gst_object_unref(sinkPad);
             }),
             sharedData(m_shared), freeSharedClosure, GConnectFlags(0));
         // The packet store serves forward error correction, which this connection never offers; left
@@ -728,6 +802,47 @@ GstPeerConnection::GstPeerConnection(const PeerConnectionConfig &config, QObject
                          nullptr);
         gst_object_unref(rtpbin);
     }
+
+    // Every packet from the peer passes the ICE source; a DTLS close alert moves the DTLS decoder
+    // to "closed". Both elements are made inside webrtcbin once the transport exists.
+    g_signal_connect_data(
+        m_shared->pipeline, "deep-element-added",
+        G_CALLBACK(+[](GstBin *, GstBin *, GstElement *element, gpointer data) {
+            GstElementFactory *factory = gst_element_get_factory(element);
+            const gchar *name = factory ? gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)) : nullptr;
+            if (g_strcmp0(name, "nicesrc") == 0) {
+                GstPad *src = gst_element_get_static_pad(element, "src");
+                gst_pad_add_probe(
+                    src, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+                    [](GstPad *, GstPadProbeInfo *, gpointer probeData) {
+                        sharedOf(probeData)->lastInboundMs = monotonicMs();
+                        return GST_PAD_PROBE_OK;
+                    },
+                    sharedData(sharedOf(data)), freeShared);
+                gst_object_unref(src);
+            } else if (g_strcmp0(name, "dtlsdec") == 0) {
+                g_signal_connect_data(
+                    element, "notify::connection-state", G_CALLBACK(+[](GstElement *dtls, GParamSpec *, gpointer d) {
+                        int state = 0;
+                        g_object_get(dtls, "connection-state", &state, nullptr);
+                        const QString nick = enumNick(G_PARAM_SPEC_VALUE_TYPE(
+                                                          g_object_class_find_property(G_OBJECT_GET_CLASS(dtls),
+                                                                                       "connection-state")),
+                                                      state);
+                        if (nick != QLatin1String("closed") && nick != QLatin1String("failed"))
+                            return;
+                        const SharedPtr shared = sharedOf(d);
+                        onUiThread([shared, nick] {
+                            if (!shared->closed && shared->owner)
+                                shared->owner->handlePeerGone(nick, "the DTLS connection ended");
+                        });
+                    }),
+                    sharedData(sharedOf(data)), freeSharedClosure, GConnectFlags(0));
+            }
+        }),
+        sharedData(m_shared), freeSharedClosure, GConnectFlags(0));
+    m_liveness.setInterval(1000);
+    connect(&m_liveness, &QTimer::timeout, this, &GstPeerConnection::checkLiveness);
 
     // Data channels need the element READY, and they must exist before the offer.
     if (gst_element_set_state(m_shared->pipeline, GST_STATE_PLAYING) == GST_STATE_CHANGE_FAILURE)
@@ -755,7 +870,8 @@ RtpSender *GstPeerConnection::addTransceiver(MediaKind kind, TransceiverDirectio
     GstElement *webrtc = m_shared->webrtc;
     const bool video = kind == MediaKind::Video;
     if (video || direction == TransceiverDirection::RecvOnly) {
-        GstCaps *caps = gst_caps_from_string(video ? videoCodecPreferences : audioCodecPreferences);
+        GstCaps *caps = codecPreferences(video ? videoCodecPreferences : audioCodecPreferences,
+                                         m_congestionFeedback);
         GstWebRTCRTPTransceiver *transceiver = nullptr;
         g_signal_emit_by_name(webrtc, "add-transceiver", GST_WEBRTC_RTP_TRANSCEIVER_DIRECTION_RECVONLY, caps,
                               &transceiver);
@@ -785,8 +901,27 @@ RtpSender *GstPeerConnection::addTransceiver(MediaKind kind, TransceiverDirectio
                                             .constData());
     g_object_set(source, "caps", raw, "is-live", TRUE, "format", GST_FORMAT_TIME, "do-timestamp", TRUE, nullptr);
     gst_caps_unref(raw);
-    g_object_set(payloader, "pt", guint(opusPayload), nullptr);
-    GstCaps *rtp = gst_caps_from_string(audioCodecPreferences);
+    // A fixed SSRC, announced in the offer with the track's msid (see withSentTrack).
+    m_sentTrack.ssrc = QRandomGenerator::global()->bounded(1u, 0xffffffffu);
+    m_sentTrack.streamId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_sentTrack.trackId = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    m_sentTrack.cname = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    if (GstElement *rtpbin = gst_bin_get_by_name(GST_BIN(webrtc), "rtpbin")) {
+        GstStructure *sdes = nullptr;
+        g_object_get(rtpbin, "sdes", &sdes, nullptr);
+        if (sdes && gst_structure_get_string(sdes, "cname"))
+            m_sentTrack.cname = QString::fromUtf8(gst_structure_get_string(sdes, "cname"));
+        if (sdes)
+            gst_structure_free(sdes);
+        gst_object_unref(rtpbin);
+    }
+    g_object_set(payloader, "pt", guint(opusPayload), "ssrc", guint(m_sentTrack.ssrc), nullptr);
+    // The payloader writes the MID header extension once the section has its mid (set with the local
+    // description): an extension made earlier would put an empty mid into the caps, and webrtcbin
+    // takes the section's mid from there.
+    g_object_set(payloader, "auto-header-extension", FALSE, nullptr);
+    m_shared->audioPayloader = GST_ELEMENT(gst_object_ref(payloader));
+    GstCaps *rtp = codecPreferences(audioCodecPreferences, m_congestionFeedback);
     g_object_set(filter, "caps", rtp, nullptr);
     GstBin *bin = GST_BIN(m_shared->pipeline);
     gst_bin_add_many(bin, source, convert, resample, encoder, payloader, filter, nullptr);
@@ -823,7 +958,12 @@ DataChannel *GstPeerConnection::createDataChannel(const QString &label)
         qCWarning(lcRtc) << "webrtcbin refused the data channel" << label;
         return nullptr;
     }
-    return new GstDataChannel(channel, m_shared, this);
+    auto *wrapper = new GstDataChannel(channel, m_shared, this);
+    // The agent closes its channels only when it closes the whole connection; closing from this side
+    // stops every callback first, so a close heard here came from the peer.
+    connect(wrapper, &DataChannel::closed, this,
+            [this] { handlePeerGone(QStringLiteral("closed"), "it closed the data channel"); });
+    return wrapper;
 }
 
 QCoro::Task<std::optional<SessionDescription>> GstPeerConnection::createOffer(QString *error)
@@ -886,7 +1026,10 @@ QCoro::Task<std::optional<SessionDescription>> GstPeerConnection::create(bool of
     }
     if (!offer)
         co_return SessionDescription{QStringLiteral("answer"), outcome.first};
-    co_return SessionDescription{QStringLiteral("offer"), withRetransmissionForEveryVideoCodec(outcome.first)};
+    QString sdp = withRetransmissionForEveryVideoCodec(outcome.first);
+    if (m_sentTrack.ssrc != 0)
+        sdp = withSentTrack(sdp, m_sentTrack);
+    co_return SessionDescription{QStringLiteral("offer"), sdp};
 }
 
 QCoro::Task<QString> GstPeerConnection::setLocalDescription(SessionDescription description)
@@ -935,6 +1078,20 @@ QCoro::Task<QString> GstPeerConnection::setDescription(bool local, SessionDescri
     gst_webrtc_session_description_free(gstDescription);
     const SharedPtr shared = m_shared;
     const QString failure = co_await result;
+    if (local && failure.isEmpty() && !shared->closed && shared->audioPayloader && !shared->midExtensionAdded) {
+        for (const MediaSection &section : mediaSections(description.sdp)) {
+            if (section.kind != QLatin1String("audio") || section.mid.isEmpty())
+                continue;
+            if (GstRTPHeaderExtension *extension = gst_rtp_header_extension_create_from_uri(midExtensionUri)) {
+                gst_rtp_header_extension_set_id(extension, midExtensionId);
+                g_object_set(extension, "mid", section.mid.toUtf8().constData(), nullptr);
+                g_signal_emit_by_name(shared->audioPayloader, "add-extension", extension);
+                gst_object_unref(extension);
+                shared->midExtensionAdded = true;
+            }
+            break;
+        }
+    }
     co_return shared->closed ? QStringLiteral("The connection is closed") : failure;
 }
 
@@ -959,7 +1116,7 @@ QCoro::Task<QString> GstPeerConnection::addIceCandidate(QJsonObject candidateIni
 QCoro::Task<StatsReport> GstPeerConnection::getStats()
 {
     if (m_shared->closed)
-        co_return StatsReport{};
+        co_return StatsReport{{}, QStringLiteral("The connection is closed")};
     QPointer<GstPeerConnection> self(this);
     PendingResult<QList<QVariantMap>> result = pending(QList<QVariantMap>());
     GstPromise *promise = gst_promise_new_with_change_func(
@@ -976,7 +1133,9 @@ QCoro::Task<StatsReport> GstPeerConnection::getStats()
 
     QList<QVariantMap> entries = co_await result;
     if (!self || m_shared->closed)
-        co_return StatsReport{};
+        co_return StatsReport{{}, QStringLiteral("The connection is closed")};
+    if (entries.isEmpty())
+        co_return StatsReport{{}, QStringLiteral("webrtcbin gave no statistics")};
     const double now = double(QDateTime::currentMSecsSinceEpoch());
     for (QVariantMap &entry : entries)
         entry.insert(QStringLiteral("timestamp"), now);
@@ -987,15 +1146,22 @@ QCoro::Task<StatsReport> GstPeerConnection::getStats()
 void GstPeerConnection::addVideoStats(QList<QVariantMap> &entries)
 {
     // webrtcbin leaves gaps in its report: the frame counts and size come from the appsink, lost
-    // packets from the jitter buffer, codec names from the received caps.
+    // packets from the jitter buffer, each stream's kind and codec from what was negotiated.
+    ReceivedStreams streams;
+    streams.payloads = negotiatedPayloads(m_remoteSdp) + negotiatedPayloads(m_localSdp);
+    streams.midOfSsrc = announcedSsrcs(m_remoteSdp);
+    streams.repairSsrcs = repairSsrcs(m_remoteSdp);
+    {
+        QMutexLocker lock(&m_shared->jitterBuffersMutex);
+        streams.payloadTypeOfSsrc = m_shared->payloadTypeOfSsrc;
+    }
+    // webrtcbin's codec entries describe its pads, which bundle every stream onto the first one.
+    entries.removeIf([](const QVariantMap &entry) { return entry.value(QStringLiteral("type")) == QLatin1String("codec"); });
+    labelInboundStreams(entries, streams);
     QString selectedPair;
-    QHash<QString, QString> kindByCodec;
     for (const QVariantMap &entry : std::as_const(entries)) {
         if (entry.value(QStringLiteral("type")) == QLatin1String("transport"))
             selectedPair = entry.value(QStringLiteral("selectedCandidatePairId")).toString();
-        if (entry.value(QStringLiteral("type")) == QLatin1String("inbound-rtp"))
-            kindByCodec.insert(entry.value(QStringLiteral("codecId")).toString(),
-                               entry.value(QStringLiteral("kind")).toString());
     }
     const quint64 frames = m_shared->video->framesDecoded;
     if (m_rateClock.elapsed() >= 500) {
@@ -1015,10 +1181,6 @@ void GstPeerConnection::addVideoStats(QList<QVariantMap> &entries)
             // The transport only selects a pair whose checks succeeded and that was nominated.
             entry.insert(QStringLiteral("nominated"), true);
             entry.insert(QStringLiteral("state"), QStringLiteral("succeeded"));
-        } else if (type == QLatin1String("codec") && !entry.contains(QStringLiteral("mimeType"))) {
-            const QVariantMap codec = m_receivedCodecs.value(kindByCodec.value(id));
-            for (auto it = codec.cbegin(); it != codec.cend(); ++it)
-                entry.insert(it.key(), it.value());
         } else if (type == QLatin1String("inbound-rtp")) {
             GstElement *jitterBuffer = nullptr;
             {
@@ -1062,10 +1224,33 @@ void GstPeerConnection::handleGatheringComplete()
 
 void GstPeerConnection::handleState(const QString &state)
 {
-    if (state == m_state)
+    if (state == m_state || m_peerGone)
         return;
     m_state = state;
+    if (state == QLatin1String("connected")) {
+        // Silence is counted from the moment the connection stands.
+        m_shared->lastInboundMs = std::max<qint64>(m_shared->lastInboundMs, monotonicMs());
+        m_liveness.start();
+    } else {
+        m_liveness.stop();
+    }
     Q_EMIT connectionStateChanged(state);
+}
+
+void GstPeerConnection::handlePeerGone(const QString &state, const char *why)
+{
+    // Only a connection that stood can lose its peer; failures before that are ICE's to report.
+    if (m_peerGone || m_shared->closed || m_state != QLatin1String("connected"))
+        return;
+    qCInfo(lcRtc) << "the peer is gone:" << why;
+    handleState(state);
+    m_peerGone = true;
+}
+
+void GstPeerConnection::checkLiveness()
+{
+    if (monotonicMs() - m_shared->lastInboundMs >= SilenceLimitMs)
+        handlePeerGone(QStringLiteral("failed"), "nothing arrived from it");
 }
 
 void GstPeerConnection::close()
@@ -1074,6 +1259,7 @@ void GstPeerConnection::close()
         return;
     m_shared->closed = true;
     m_state = QStringLiteral("closed");
+    m_liveness.stop();
     m_shared->video->sink = nullptr;
     for (auto &sender : m_senders)
         sender->detach();

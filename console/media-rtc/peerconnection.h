@@ -96,6 +96,9 @@ Q_SIGNALS:
 struct StatsReport
 {
     QList<QVariantMap> entries;
+    /// Set when the statistics could not be read; the entries are then empty.
+    QString error;
+    bool ok() const { return error.isEmpty(); }
     QList<QVariantMap> ofType(const QString &type) const;
 };
 
@@ -107,6 +110,9 @@ struct PeerConnectionConfig
     // Gather ICE candidates on 127.0.0.1 only (a server on this machine, such as the demo server).
     // Without it, loopback is used only when no other interface is up (a private network namespace).
     bool loopbackOnly = false;
+    // Offer transport-wide congestion control (the feedback a browser-grade sender needs to raise its
+    // bit rate). Off only to measure what it brings.
+    bool congestionFeedback = true;
 };
 
 class PeerConnection : public QObject
@@ -138,7 +144,11 @@ public:
 Q_SIGNALS:
     // The standard dictionary with sdpMid/usernameFragment filled from the SDP; {} ends the list.
     void iceCandidate(const QJsonObject &candidateInit);
+    // "failed" or "closed" also when the peer went away without ICE noticing: a DTLS close alert,
+    // the data channel closed by the peer, or nothing received for several seconds.
     void connectionStateChanged(const QString &state);
+    // The first video frame was decoded (the connection delivers a picture, not only packets).
+    void firstVideoFrame();
     // Once per remote track's first stream; owned by the connection.
     void remoteStream(korvane::rtc::MediaStream *stream);
 };

@@ -56,7 +56,9 @@ private:
     std::function<void(bool)> m_applyMute;
     bool m_hasVideo = false;
     bool m_hasAudio = false;
-    bool m_audioMuted = false;
+    // Sound starts muted: a view that wants it unmutes once the track is there, and a muted view
+    // (a grid tile) never plays a blip of it.
+    bool m_audioMuted = true;
     bool m_audioBlocked = false;
 };
 

@@ -77,6 +77,9 @@ private Q_SLOTS:
     {
         const QString address = frame::streamAddress("7", "Front desk & co", "Zoë O'Neil=1");
         QCOMPARE(address, QStringLiteral("/?view=stream&vmId=7&vmName=Front%20desk%20%26%20co&employee=Zo%C3%AB%20O%27Neil%3D1"));
+        // Opened from a section, the address keeps its path: Exit Stream goes back there.
+        QCOMPARE(frame::streamAddress("7", "A", "B", QStringLiteral("/live")),
+                 QStringLiteral("/live?view=stream&vmId=7&vmName=A&employee=B"));
         const QUrlQuery query(QUrl(address).query());
         QCOMPARE(query.queryItemValue("vmName", QUrl::FullyDecoded), QStringLiteral("Front desk & co"));
         QCOMPARE(query.queryItemValue("employee", QUrl::FullyDecoded), QStringLiteral("Zoë O'Neil=1"));

@@ -131,6 +131,8 @@ public:
         state = s;
         Q_EMIT connectionStateChanged(s);
     }
+    /// The first decoded frame, as the real connection reports it.
+    void deliverFrame() { Q_EMIT firstVideoFrame(); }
     FakeMediaStream *deliverStream()
     {
         auto *stream = new FakeMediaStream(this);

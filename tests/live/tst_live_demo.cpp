@@ -120,6 +120,39 @@ private Q_SLOTS:
         QTRY_COMPARE(f.stopReasons(), QStringList{stopreason::TileClosed});
     }
 
+    // The agent sends its sound too: the tile's figures are still the picture's. Then the agent's side
+    // vanishes without a word: within about ten seconds the tile reads "Connection failed" and the
+    // session is stopped as failed.
+    void vanishedAgentFailsTheTile()
+    {
+        LiveDemo f;
+        FrameCounter counter;
+        TileStreamDriver driver;
+        driver.setEnvironment(f.environment());
+        driver.setApi(f.api.get());
+        driver.setVmId(f.vmId(QStringLiteral("KT-ENG-01"))); // consents to audio: the agent sends sound
+        driver.setVideoSink(&counter.sink);
+        expectIceWarning();
+        driver.setActive(true);
+        QTRY_VERIFY_WITH_TIMEOUT(counter.frames > 0, 10000);
+        QTRY_COMPARE(driver.mediaState(), QStringLiteral("connected"));
+        QVERIFY(f.agentOf(driver.sessionId())->options().sendAudio);
+        // A 1280x720 picture needs hundreds of kilobits even on a starved encoder; the sound is a few
+        // dozen (it used to be read as the video's).
+        const auto kbps = [&driver] {
+            const QString text = driver.statsVariant().value(QStringLiteral("bitrate")).toString();
+            const double value = text.section(QLatin1Char(' '), 0, 0).toDouble();
+            return text.endsWith(QStringLiteral("Mbps")) ? value * 1000 : value;
+        };
+        QTRY_VERIFY2_WITH_TIMEOUT(kbps() > 150,
+                                  qPrintable(driver.statsVariant().value(QStringLiteral("bitrate")).toString()), 10000);
+        QCOMPARE(driver.statsVariant().value(QStringLiteral("renderedResolution")).toString(), QStringLiteral("1280×720"));
+
+        f.agentOf(driver.sessionId())->stop();
+        QTRY_COMPARE_WITH_TIMEOUT(driver.mediaState(), QStringLiteral("failed"), 12000);
+        QTRY_COMPARE(f.stopReasons(), QStringList{stopreason::StreamFailed});
+    }
+
     // A frozen agent: the banner, a recovery request that reaches the agent, reconnects with
     // "AutoReconnect" on fresh capture readings, and finally giving up. The statistics clock is the
     // test's own, so minutes of policy run in seconds.

@@ -5,12 +5,15 @@
 #include "console/live/livemonitoringmodel.h"
 #include "console/ui/theme.h"
 #include "demo/viewing/viewingservice.h"
+#include "demo/simulation.h"
 #include "tests/integration/demofixture.h"
+#include "tests/live/scriptedagent.h"
 
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
 #include <QQuickItem>
 #include <QQuickStyle>
+#include <QPointer>
 #include <QQuickView>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -157,6 +160,55 @@ private Q_SLOTS:
         QCOMPARE(host.shown(QStringLiteral("VIEW ONLY")), 4);
     }
 
+    // Two tiles view while a third workstation on the page disconnects and reconnects: the page
+    // reorders around them, and both keep their tile and their session (no second ticket, no stop).
+    void viewingTilesSurviveAStatusFlip()
+    {
+        Host host;
+        auto script = std::make_shared<test::ScriptedAgent::Script>();
+        host.demo.server->viewing().setPeerFactory(test::ScriptedAgent::factory(script));
+        QVERIFY(host.openSection());
+        QTRY_COMPARE(host.shown(QStringLiteral("Start viewing")), 5);
+        const QStringList page = host.model()->pageIds();
+        const auto tileOf = [&host](const QString &vmId) -> QQuickItem * {
+            for (QQuickItem *item : Host::allItems(host.view.rootObject())) {
+                if (item->property("vmId").toString() == vmId && item->property("viewing").isValid())
+                    return item;
+            }
+            return nullptr;
+        };
+        const QStringList watched{page.at(0), page.at(3)};
+        QList<QPointer<QQuickItem>> tiles;
+        for (const QString &vmId : watched) {
+            tiles << tileOf(vmId);
+            QVERIFY(tiles.last());
+            QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("carried no ICE servers")));
+            tiles.last()->setProperty("viewing", true);
+        }
+        const auto sessions = [&host](const QString &vmId) {
+            return host.demo.server->viewing().sessionsOf(vmId).size();
+        };
+        for (const QString &vmId : watched)
+            QTRY_COMPARE(sessions(vmId), 1);
+        QTRY_COMPARE(script->made, 2);
+
+        const QString flipped = page.at(1);
+        QTRY_COMPARE(host.store->liveStatusText(), QStringLiteral("live")); // status events reach the store
+        QVERIFY(host.demo.server->simulation().changeStatus(flipped, QStringLiteral("Offline")));
+        QTRY_VERIFY(!host.model()->pageIds().contains(flipped));
+        QVERIFY(host.demo.server->simulation().changeStatus(flipped, QStringLiteral("Online")));
+        QTRY_VERIFY(host.model()->pageIds().contains(flipped));
+        QTest::qWait(200);
+
+        for (int i = 0; i < watched.size(); ++i) {
+            QVERIFY2(tiles.at(i), "the tile was destroyed");
+            QCOMPARE(tiles.at(i), QPointer<QQuickItem>(tileOf(watched.at(i))));
+            QVERIFY(tiles.at(i)->property("viewing").toBool());
+            QCOMPARE(sessions(watched.at(i)), 1);
+        }
+        QVERIFY(host.demo.server->viewing().stops().isEmpty());
+    }
+
     void tabsOpenAndClose()
     {
         Host host;
@@ -170,6 +222,22 @@ private Q_SLOTS:
         QVERIFY(host.shown(QStringLiteral("KT-ENG-02")) >= 2); // the tab and the large tile
         QCOMPARE(host.settings.value(LocalSettings::LiveOpenTabs),
                  QStringLiteral("[\"%1\"]").arg(host.vmId(QStringLiteral("KT-ENG-02"))));
+
+        // The tab's status dot follows a status change of its workstation.
+        const QString vm = host.vmId(QStringLiteral("KT-ENG-02"));
+        const auto tabStatus = [&host, &vm] {
+            for (QQuickItem *item : Host::allItems(host.view.rootObject())) {
+                const QVariantMap record = item->property("record").toMap();
+                if (record.value(QStringLiteral("id")).toString() == vm && item->property("vmId").isNull())
+                    return record.value(QStringLiteral("status")).toString();
+            }
+            return QString();
+        };
+        QCOMPARE(tabStatus(), QStringLiteral("connected"));
+        QTRY_COMPARE(host.store->liveStatusText(), QStringLiteral("live")); // status events reach the store
+        QVERIFY(host.demo.server->simulation().changeStatus(vm, QStringLiteral("Offline")));
+        QTRY_COMPARE(host.store->get(vm).value(QStringLiteral("status")).toString(), QStringLiteral("offline"));
+        QTRY_COMPARE(tabStatus(), QStringLiteral("offline"));
     }
 
     void streamWindowRefused()
@@ -188,6 +256,45 @@ private Q_SLOTS:
         QCOMPARE(host.shown(QStringLiteral("Not connected")), 1);
         QCOMPARE(host.shown(QStringLiteral("Aisha Rahman")), 1);
         QCOMPARE(host.shown(QStringLiteral("Exit Stream")), 1);
+
+        // The control bar, once faded out, takes no clicks.
+        auto *bar = host.view.rootObject()->findChild<QQuickItem *>(QStringLiteral("controlBar"));
+        QVERIFY(bar);
+        QVERIFY(bar->isEnabled());
+        host.view.rootObject()->setProperty("controlsShown", false);
+        QVERIFY(!bar->isEnabled());
+    }
+
+    // Exit Stream stops the session as "Explicit" and returns to the section the stream was opened
+    // from; hiding the window (closed to the tray) stops it as "Closed" and returns there too.
+    void streamWindowLeaves_data()
+    {
+        QTest::addColumn<bool>("hide");
+        QTest::newRow("Exit Stream") << false;
+        QTest::newRow("window hidden") << true;
+    }
+    void streamWindowLeaves()
+    {
+        QFETCH(bool, hide);
+        Host probe; // only for the ids
+        const QString vm = probe.vmId(QStringLiteral("KT-ENG-02"));
+        Host host(QStringLiteral("korvaneteam://app/live?view=stream&vmId=%1&vmName=KT-ENG-02").arg(vm));
+        auto script = std::make_shared<test::ScriptedAgent::Script>();
+        host.demo.server->viewing().setPeerFactory(test::ScriptedAgent::factory(script));
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("carried no ICE servers")));
+        QVERIFY(host.load(QStringLiteral("StreamWindowRoot.qml"),
+                          {{"api", QVariant::fromValue(host.api.get())},
+                           {"context", QVariant::fromValue(host.context.get())}}));
+        QTRY_COMPARE(script->made, 1);
+        if (hide)
+            host.view.hide();
+        else
+            QMetaObject::invokeMethod(host.view.rootObject(), "exitStream");
+        QTRY_COMPARE(host.demo.server->viewing().stops().size(), 1);
+        QCOMPARE(host.demo.server->viewing().stops().first().reason,
+                 hide ? QStringLiteral("Closed") : QStringLiteral("Explicit"));
+        QCOMPARE(host.location->path(), QStringLiteral("/live"));
+        QVERIFY(host.location->queryValue(QStringLiteral("view")).isEmpty());
     }
 
     void streamWindowWithoutWorkstation()

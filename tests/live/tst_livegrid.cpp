@@ -1,7 +1,10 @@
 #include "console/live/livegrid.h"
 #include "console/live/livemonitoringmodel.h"
+#include "console/live/livetilemodel.h"
 #include "tests/integration/demofixture.h"
 
+#include <QAbstractItemModelTester>
+#include <QPersistentModelIndex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -86,6 +89,72 @@ private Q_SLOTS:
 
     // The section over the real store and demo estate: connected first, tabs saved at once, a tab of a
     // deleted workstation dropped when the tabs open, and the first tab taking over from a closed one.
+    // A new page is applied by key: every tile that stays keeps its row object (a persistent index
+    // follows it), and no reset, no remove-and-insert of a staying tile happens.
+    void tilesAreKeyed_data()
+    {
+        QTest::addColumn<QStringList>("before");
+        QTest::addColumn<QStringList>("after");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("removed");
+        QTest::addColumn<int>("inserted");
+
+        // The featured page of five: "c" connects and moves to the front, "e" drops off the page.
+        QTest::newRow("connect") << QStringList{"a", "b", "d", "e", "f"} << QStringList{"a", "b", "c", "d", "e"}
+                                 << "featured" << 1 << 1;
+        QTest::newRow("disconnect") << QStringList{"a", "b", "c", "d", "e"} << QStringList{"a", "c", "d", "e", "f"}
+                                    << "featured" << 1 << 1;
+        QTest::newRow("insert") << QStringList{"a", "b"} << QStringList{"a", "n", "b"} << "columns" << 0 << 1;
+        QTest::newRow("reorder") << QStringList{"a", "b", "c", "d"} << QStringList{"d", "b", "a", "c"} << "columns" << 0
+                                 << 0;
+        QTest::newRow("featured split moves") << QStringList{"a", "b", "c", "d", "e"}
+                                              << QStringList{"c", "a", "b", "d", "e"} << "featured" << 0 << 0;
+        QTest::newRow("page emptied") << QStringList{"a", "b"} << QStringList{} << "columns" << 2 << 0;
+    }
+
+    void tilesAreKeyed()
+    {
+        QFETCH(QStringList, before);
+        QFETCH(QStringList, after);
+        QFETCH(QString, layout);
+        LiveTileModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        model.apply(before, layout, 3);
+        QHash<QString, QPersistentModelIndex> kept;
+        for (int row = 0; row < model.rowCount(); ++row)
+            kept.insert(model.ids().at(row), QPersistentModelIndex(model.index(row)));
+
+        QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+        model.apply(after, layout, 3);
+        QCOMPARE(model.ids(), after);
+        QTEST(int(removed.count()), "removed");
+        QTEST(int(inserted.count()), "inserted");
+        QCOMPARE(reset.count(), 0);
+        for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+            if (!after.contains(it.key())) {
+                QVERIFY(!it.value().isValid());
+                continue;
+            }
+            QVERIFY2(it.value().isValid(), qPrintable(it.key()));
+            QCOMPARE(it.value().data(LiveTileModel::VmIdRole).toString(), it.key());
+            QCOMPARE(it.value().row(), after.indexOf(it.key()));
+        }
+        // Each tile's place follows its row.
+        for (int row = 0; row < model.rowCount(); ++row) {
+            const QModelIndex index = model.index(row);
+            if (layout == QLatin1String("featured")) {
+                QCOMPARE(index.data(LiveTileModel::LargeRole).toBool(), row < 2);
+                QCOMPARE(index.data(LiveTileModel::ColumnSpanRole).toInt(), row < 2 ? 3 : 2);
+                QCOMPARE(index.data(LiveTileModel::RowRole).toInt(), row < 2 ? 0 : 1);
+            } else {
+                QCOMPARE(index.data(LiveTileModel::RowRole).toInt(), row / 3);
+                QCOMPARE(index.data(LiveTileModel::ColumnRole).toInt(), row % 3);
+            }
+        }
+    }
+
     void sectionOverTheEstate()
     {
         test::DemoFixture demo;

@@ -174,6 +174,28 @@ private Q_SLOTS:
         QCOMPARE(reading.stats.roundTripTime, QStringLiteral("22 ms")); // the last nominated pair
     }
 
+    // Round-trip time: the selected pair's when ICE measured one, else what RTCP measured.
+    void roundTripSources_data()
+    {
+        QTest::addColumn<QList<QVariantMap>>("entries");
+        QTest::addColumn<QString>("shown");
+        const QVariantMap pairWithout{{"type", "candidate-pair"}, {"state", "succeeded"}, {"nominated", true}};
+        QVariantMap pairWith = pairWithout;
+        pairWith["currentRoundTripTime"] = 0.012;
+        const QVariantMap remoteIn{{"type", "remote-inbound-rtp"}, {"kind", "audio"}, {"roundTripTime", 0.0304}};
+        const QVariantMap remoteInUnmeasured{{"type", "remote-inbound-rtp"}, {"roundTripTime", 0.0}};
+        const QVariantMap remoteOut{{"type", "remote-outbound-rtp"}, {"roundTripTime", 0.051}};
+        QTest::newRow("pair wins") << QList<QVariantMap>{remoteIn, pairWith} << "12 ms";
+        QTest::newRow("receiver report") << QList<QVariantMap>{pairWithout, remoteIn} << "30 ms";
+        QTest::newRow("unmeasured report skipped") << QList<QVariantMap>{remoteInUnmeasured, remoteOut} << "51 ms";
+        QTest::newRow("nothing measured") << QList<QVariantMap>{pairWithout, remoteInUnmeasured} << "—";
+    }
+    void roundTripSources()
+    {
+        QFETCH(QList<QVariantMap>, entries);
+        QTEST(readStats(entries, std::nullopt, 0).stats.roundTripTime, "shown");
+    }
+
     void noInboundVideo()
     {
         const StatsReading reading =

@@ -2,6 +2,7 @@
 #include "console/live/talkcontroller.h"
 #include "console/live/tilestreamdriver.h"
 #include "console/live/viewingapi.h"
+#include "console/live/viewingsessioncontroller.h"
 #include "tests/live/livefixture.h"
 
 #include <QSignalSpy>
@@ -55,6 +56,14 @@ rtc::StatsReport frozenReport(qint64 frames)
 {
     return rtc::StatsReport{{QVariantMap{{QStringLiteral("type"), QStringLiteral("inbound-rtp")},
                                          {QStringLiteral("kind"), QStringLiteral("video")},
+                                         {QStringLiteral("framesDecoded"), frames}}}};
+}
+
+rtc::StatsReport videoReport(qint64 bytes, qint64 frames)
+{
+    return rtc::StatsReport{{QVariantMap{{QStringLiteral("type"), QStringLiteral("inbound-rtp")},
+                                         {QStringLiteral("kind"), QStringLiteral("video")},
+                                         {QStringLiteral("bytesReceived"), bytes},
                                          {QStringLiteral("framesDecoded"), frames}}}};
 }
 
@@ -243,8 +252,11 @@ private Q_SLOTS:
         const StreamTicket ticket = ticketFor(f, QStringLiteral("KT-ENG-02"));
         Heard heard;
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("carried no ICE servers")));
-        MediaOpenResult opened = QCoro::waitFor(openMediaConnection(ticket, heard.callbacks(), {}, false, f.environment()));
+        MediaEnvironment environment = f.environment();
+        environment.audioOutput = QStringLiteral("fakesink"); // as a tile's: no output device
+        MediaOpenResult opened = QCoro::waitFor(openMediaConnection(ticket, heard.callbacks(), {}, false, environment));
         QVERIFY(opened.connection);
+        QCOMPARE(f.peer()->config.audioOutput, QStringLiteral("fakesink"));
         QCOMPARE(f.script->offers, QStringList{QStringLiteral("v=0 fake-offer")});
         QVERIFY(opened.connection->timeoutRunning());
 
@@ -261,6 +273,11 @@ private Q_SLOTS:
 
         f.peer()->setState(QStringLiteral("connected"));
         QVERIFY(opened.connection->connected());
+        // Connected is not a picture yet: the timeout runs until the first decoded frame.
+        QVERIFY(opened.connection->timeoutRunning());
+        f.time.advance(20000);
+        f.peer()->deliverFrame();
+        QVERIFY(opened.connection->pictureArrived());
         QVERIFY(!opened.connection->timeoutRunning());
         f.time.advance(30000); // the timeout was cancelled
         QCOMPARE(heard.lost, 0);
@@ -297,6 +314,26 @@ private Q_SLOTS:
         // Closed from this side: later state changes are not a second loss.
         Q_EMIT f.peer()->connectionStateChanged(QStringLiteral("failed"));
         QCOMPARE(heard.lost, 1);
+    }
+
+    // Connected, but no video the console can decode ever arrives (a codec the answer left out, a
+    // capture that failed): the 30-second timeout still ends it as a lost connection.
+    void connectedWithoutAPictureTimesOut()
+    {
+        LiveFixture f;
+        const StreamTicket ticket = ticketFor(f, QStringLiteral("KT-ENG-02"));
+        Heard heard;
+        QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("carried no ICE servers")));
+        MediaOpenResult opened =
+            QCoro::waitFor(openMediaConnection(ticket, heard.callbacks(), {}, false, f.environment()));
+        QVERIFY(opened.connection);
+        f.peer()->setState(QStringLiteral("connected"));
+        f.peer()->deliverStream(); // a track, but never a decoded frame
+        f.time.advance(29999);
+        QCOMPARE(heard.lost, 0);
+        f.time.advance(1);
+        QCOMPARE(heard.lost, 1);
+        QVERIFY(f.peer()->closed);
     }
 
     void givenUpCallerGetsNothing_data()
@@ -494,12 +531,69 @@ private Q_SLOTS:
         QTRY_COMPARE(f.viewing().session(first)->recoveryRequests, 1);
         QCOMPARE(f.script->keyFrames, 1);
 
+        driver.sampler().setCaptureReading(CaptureReading{QStringLiteral("CaptureFailed"), now});
         QTest::ignoreMessage(QtWarningMsg, QRegularExpression(QStringLiteral("carried no ICE servers")));
         driver.restart();
+        QCOMPARE(driver.captureState(), std::nullopt); // the restart starts with no earlier reading
         QTRY_COMPARE(f.stopReasons(first), QStringList{stopreason::AutoReconnect});
         QTRY_VERIFY(driver.connection() && driver.sessionId() != first);
         QCOMPARE(f.peers.size(), 2);
         QVERIFY(!f.peer(0) || f.peer(0)->closed); // the old connection is closed and released
+    }
+
+    // A read that fails leaves the figures as they were, and the next good read measures against the
+    // last good sample.
+    void aFailedStatisticsReadKeepsTheFigures()
+    {
+        test::FakePeerConnection peer{rtc::PeerConnectionConfig{}};
+        StreamSampler sampler;
+        qint64 now = 1000000;
+        sampler.setIntervalMs(0);
+        sampler.setClock([&now] { return now; });
+        sampler.start(&peer);
+        peer.stats = videoReport(0, 0);
+        QCoro::waitFor(sampler.tick());
+        now += 1000;
+        peer.stats = videoReport(62500, 30);
+        QCoro::waitFor(sampler.tick());
+        const StreamStats before = sampler.stats();
+        QCOMPARE(before.bitrate, QStringLiteral("500 kbps"));
+        QCOMPARE(before.fps, QStringLiteral("30"));
+
+        now += 1000;
+        peer.stats = rtc::StatsReport{{}, QStringLiteral("no statistics")};
+        QSignalSpy changed(&sampler, &StreamSampler::statsChanged);
+        QCoro::waitFor(sampler.tick());
+        QCOMPARE(sampler.stats(), before);
+        QCOMPARE(changed.count(), 0);
+
+        now += 1000;
+        peer.stats = videoReport(312500, 90);
+        QCoro::waitFor(sampler.tick());
+        QCOMPARE(sampler.stats().bitrate, QStringLiteral("1.00 Mbps")); // 250,000 bytes over 2 s
+        QCOMPARE(sampler.stats().fps, QStringLiteral("30"));
+    }
+
+    // A ticket that arrives after a newer request, or after the window stopped, belongs to nobody:
+    // its session is stopped as soon as it arrives.
+    void lateTicketsAreStopped()
+    {
+        LiveFixture f;
+        ViewingSessionController controller(f.api.get(), f.vmId(QStringLiteral("KT-ENG-02")));
+        controller.requestTicket(std::nullopt, std::nullopt);
+        controller.requestTicket(std::nullopt, std::nullopt); // the first ticket is now late
+        QTRY_COMPARE(controller.state(), QStringLiteral("authorized"));
+        QTRY_COMPARE(f.stopReasons(), QStringList{stopreason::Closed});
+        QVERIFY(f.demo.server->viewing().stops().first().sessionId != controller.sessionId());
+
+        // Exit while a new ticket is on its way: the shown session and the arriving one both stop.
+        controller.requestTicket(std::nullopt, std::nullopt);
+        QCoro::waitFor(controller.stop(stopreason::Explicit));
+        QTRY_COMPARE(f.stopReasons(),
+                     (QStringList{stopreason::Closed, stopreason::Explicit, stopreason::Explicit}));
+        QCOMPARE(f.demo.server->viewing().stops().size(), 3);
+        QTest::qWait(200);
+        QCOMPARE(controller.state(), QStringLiteral("requesting")); // the late ticket was not taken
     }
 
     void serverEndedTileReturnsToStart()

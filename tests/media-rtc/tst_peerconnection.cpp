@@ -79,10 +79,15 @@ private Q_SLOTS:
     void decodesTheAgentsDesktop()
     {
         QFETCH(QString, codec);
-        MediaPair pair(agentOptions(codec), quietConfig());
+        // The agent's sound shares the bundle with its picture, as a real agent's does.
+        demo::AgentPeerOptions options = agentOptions(codec);
+        options.sendAudio = true;
+        MediaPair pair(options, quietConfig());
+        QSignalSpy firstFrame(pair.console.get(), &rtc::PeerConnection::firstVideoFrame);
         QCOMPARE(QCoro::waitFor(pair.negotiate()), QString());
 
         QTRY_VERIFY_WITH_TIMEOUT(pair.framesShown > 5, mediaTimeout);
+        QCOMPARE(firstFrame.count(), 1);
         QCOMPARE(pair.lastFrameSize, QSize(1280, 720));
         QCOMPARE(pair.sink.videoFrame().pixelFormat(), QVideoFrameFormat::Format_YUV420P);
         QVERIFY(pair.stream && pair.stream->hasVideo());
@@ -136,6 +141,25 @@ private Q_SLOTS:
                              == 0;
         }
         QVERIFY2(codecNamed, "the inbound video's codec entry does not name the codec");
+        // Exactly one video and one audio entry, each with its own codec; the audio is not "video".
+        QTRY_VERIFY_WITH_TIMEOUT(pair.stream && pair.stream->hasAudio(), mediaTimeout);
+        const auto kinds = [&pair] {
+            QStringList kinds;
+            const rtc::StatsReport report = statsOf(pair.console.get());
+            for (const QVariantMap &entry : report.ofType(QStringLiteral("inbound-rtp"))) {
+                QString mime;
+                for (const QVariantMap &codecEntry : report.ofType(QStringLiteral("codec"))) {
+                    if (codecEntry.value(QStringLiteral("id")) == entry.value(QStringLiteral("codecId")))
+                        mime = codecEntry.value(QStringLiteral("mimeType")).toString().toLower();
+                }
+                kinds << entry.value(QStringLiteral("kind")).toString() + QLatin1Char(' ') + mime;
+            }
+            kinds.sort();
+            return kinds;
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(kinds(), (QStringList{QStringLiteral("audio audio/opus"),
+                                                        QStringLiteral("video video/") + codec.toLower()}),
+                                  mediaTimeout);
 
         const qulonglong frames = video.value(QStringLiteral("framesDecoded")).toULongLong();
         const qulonglong bytes = video.value(QStringLiteral("bytesReceived")).toULongLong();
@@ -173,8 +197,15 @@ private Q_SLOTS:
 
         const int keyFrames = pair.agent->keyFramesEncoded();
         pair.agent->setFrozen(true);
-        // Let what is already in flight drain, then nothing more may arrive.
+        // Let what is already in flight drain (late on a busy machine), then nothing more may arrive.
+        const auto decoded = [&pair] {
+            return inboundVideo(statsOf(pair.console.get())).value(QStringLiteral("framesDecoded")).toULongLong();
+        };
         QTest::qWait(600);
+        for (qulonglong seen = 0, rounds = 0; seen != decoded() && rounds < 20; ++rounds) {
+            seen = decoded();
+            QTest::qWait(400);
+        }
         const qulonglong frozenAt = inboundVideo(statsOf(pair.console.get())).value(QStringLiteral("framesDecoded")).toULongLong();
         const int sentAt = pair.agent->framesSent();
         QTest::qWait(800);
@@ -318,6 +349,23 @@ private Q_SLOTS:
             QTest::qWait(300);
             QCOMPARE(pair.framesShown, shown);
         }
+    }
+
+    // An agent that goes away is noticed within about ten seconds, whether it closed its side or
+    // simply vanished: the connection reads "failed" or "closed".
+    void aVanishedAgentEndsTheConnection()
+    {
+        MediaPair pair(agentOptions(), quietConfig());
+        QCOMPARE(QCoro::waitFor(pair.negotiate()), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(pair.framesShown > 5, mediaTimeout);
+        QCOMPARE(pair.console->connectionState(), QStringLiteral("connected"));
+        pair.agent->stop();
+        QTRY_VERIFY_WITH_TIMEOUT(pair.console->connectionState() == QLatin1String("failed")
+                                     || pair.console->connectionState() == QLatin1String("closed"),
+                                 12000);
+        // Nothing flips it back.
+        QTest::qWait(1500);
+        QVERIFY(pair.console->connectionState() != QLatin1String("connected"));
     }
 
     void aWithheldAnswerNeverComes()

@@ -1,5 +1,8 @@
 #include "console/media-rtc/icecandidate.h"
+#include "console/media-rtc/iceservers.h"
+#include "console/media-rtc/inboundstats.h"
 #include "console/media-rtc/sdpretransmission.h"
+#include "console/media-rtc/sdpsenttrack.h"
 
 #include <QRegularExpression>
 
@@ -25,6 +28,29 @@ const QString sdp = QStringLiteral(
     "a=ice-ufrag:audioFrag\r\n"
     "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\n"
     "a=mid:application2\r\n");
+
+// What a browser-grade agent answers: video (VP8 with RTX) and audio on one bundle, SSRCs announced.
+const QString bundledAnswer = QStringLiteral(
+    "v=0\r\n"
+    "a=group:BUNDLE 0 1\r\n"
+    "m=video 9 UDP/TLS/RTP/SAVPF 96 97\r\n"
+    "a=rtpmap:96 VP8/90000\r\n"
+    "a=rtpmap:97 rtx/90000\r\n"
+    "a=mid:0\r\n"
+    "a=ssrc-group:FID 1111 2222\r\n"
+    "a=ssrc:1111 cname:agent\r\n"
+    "a=ssrc:2222 cname:agent\r\n"
+    "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
+    "a=mid:1\r\n"
+    "a=rtpmap:111 opus/48000/2\r\n"
+    "a=ssrc:3333 cname:agent\r\n");
+
+QVariantMap inbound(quint32 ssrc, qlonglong bytes)
+{
+    // As webrtcbin labels them: every SSRC "video", with the first section's codec.
+    return {{"type", "inbound-rtp"}, {"id", QStringLiteral("in-%1").arg(ssrc)}, {"ssrc", ssrc},
+            {"kind", "video"}, {"codecId", "codec-stats-src_0"}, {"bytesReceived", bytes}};
+}
 
 const QString hostCandidate = QStringLiteral("candidate:1 1 UDP 2015363327 127.0.0.1 40000 typ host");
 
@@ -92,6 +118,187 @@ private Q_SLOTS:
         QFETCH(QJsonObject, init);
         QFETCH(int, mline);
         QCOMPARE(candidateMLineIndex(init, sdp), mline);
+    }
+
+    void iceServerUrls_data()
+    {
+        QTest::addColumn<QString>("urls");
+        QTest::addColumn<QString>("username");
+        QTest::addColumn<QString>("credential");
+        QTest::addColumn<QString>("stun");
+        QTest::addColumn<QStringList>("turn");
+        QTest::addColumn<QStringList>("unused");
+
+        QTest::newRow("stun with port") << "stun:stun.example.org:19302" << "" << "" << "stun://stun.example.org:19302"
+                                        << QStringList() << QStringList();
+        QTest::newRow("stun default port") << "stun:10.0.0.1" << "" << "" << "stun://10.0.0.1:3478" << QStringList()
+                                           << QStringList();
+        QTest::newRow("turn over tcp keeps its transport")
+            << "turn:relay.example.org:443?transport=tcp" << "u" << "p" << ""
+            << QStringList{"turn://u:p@relay.example.org:443?transport=tcp"} << QStringList();
+        QTest::newRow("every url of an entry")
+            << "stun:a.example.org:3478 turn:relay.example.org:3478?transport=udp turns:relay.example.org:5349?transport=tcp"
+            << "u" << "p" << "stun://a.example.org:3478"
+            << QStringList{"turn://u:p@relay.example.org:3478?transport=udp",
+                           "turns://u:p@relay.example.org:5349?transport=tcp"}
+            << QStringList();
+        QTest::newRow("turns default port") << "turns:relay.example.org" << "u" << "p" << ""
+                                            << QStringList{"turns://u:p@relay.example.org:5349"} << QStringList();
+        QTest::newRow("credentials are percent-encoded")
+            << "turn:relay.example.org:3478" << "user@org" << "p:a/ss" << ""
+            << QStringList{"turn://user%40org:p%3Aa%2Fss@relay.example.org:3478"} << QStringList();
+        QTest::newRow("turn without credentials") << "turn:relay.example.org:3478" << "" << "" << ""
+                                                  << QStringList{"turn://relay.example.org:3478"} << QStringList();
+        QTest::newRow("ipv6") << "stun:[2001:db8::1]:3478" << "" << "" << "stun://[2001:db8::1]:3478" << QStringList()
+                              << QStringList();
+        QTest::newRow("second stun is left out") << "stun:a.example.org stun:b.example.org" << "" << ""
+                                                 << "stun://a.example.org:3478" << QStringList()
+                                                 << QStringList{"stun:b.example.org"};
+        QTest::newRow("unusable urls")
+            << "stuns:a.example.org http://x.example.org turn:relay.example.org:99999 turn:relay.example.org?transport=sctp"
+            << "u" << "p" << "" << QStringList()
+            << QStringList{"stuns:a.example.org", "http://x.example.org", "turn:relay.example.org:99999",
+                           "turn:relay.example.org?transport=sctp"};
+    }
+
+    void iceServerUrls()
+    {
+        QFETCH(QString, urls);
+        QFETCH(QString, username);
+        QFETCH(QString, credential);
+        const IceTransportSettings settings = iceTransportSettings({IceServer{urls, username, credential}});
+        QTEST(settings.stunServer, "stun");
+        QTEST(settings.turnServers, "turn");
+        QTEST(settings.unused, "unused");
+    }
+
+    void readsNegotiatedPayloads()
+    {
+        const QList<NegotiatedPayload> payloads = negotiatedPayloads(bundledAnswer);
+        QCOMPARE(payloads.size(), 3);
+        QCOMPARE(payloads.at(0).kind, QStringLiteral("video"));
+        QCOMPARE(payloads.at(0).mid, QStringLiteral("0"));
+        QCOMPARE(payloads.at(0).encodingName, QStringLiteral("VP8"));
+        QCOMPARE(payloads.at(0).clockRate, 90000);
+        // The audio section's mid comes before its rtpmap, the video's after: both are found.
+        QCOMPARE(payloads.at(2).payloadType, 111);
+        QCOMPARE(payloads.at(2).kind, QStringLiteral("audio"));
+        QCOMPARE(payloads.at(2).mid, QStringLiteral("1"));
+        QCOMPARE(payloads.at(2).channels, 2);
+        const QHash<quint32, QString> ssrcs = announcedSsrcs(bundledAnswer);
+        QCOMPARE(ssrcs.value(1111), QStringLiteral("0"));
+        QCOMPARE(ssrcs.value(2222), QStringLiteral("0"));
+        QCOMPARE(ssrcs.value(3333), QStringLiteral("1"));
+    }
+
+    // Each received stream gets the kind, mid and codec of what it carries, whichever order the report
+    // lists them in, from the packets' payload type or, before the first packet, the announced SSRC.
+    void labelsInboundStreamsByKind_data()
+    {
+        QTest::addColumn<QList<quint32>>("order");
+        QTest::addColumn<bool>("probed");
+        QTest::addColumn<bool>("announced");
+        QTest::newRow("audio before video, probed") << QList<quint32>{3333, 1111} << true << false;
+        QTest::newRow("audio after video, probed") << QList<quint32>{1111, 3333} << true << false;
+        QTest::newRow("audio before video, announced") << QList<quint32>{3333, 1111} << false << true;
+        QTest::newRow("audio after video, both") << QList<quint32>{1111, 3333} << true << true;
+    }
+
+    void labelsInboundStreamsByKind()
+    {
+        QFETCH(QList<quint32>, order);
+        QFETCH(bool, probed);
+        QFETCH(bool, announced);
+        ReceivedStreams streams;
+        streams.payloads = negotiatedPayloads(bundledAnswer);
+        if (probed)
+            streams.payloadTypeOfSsrc = {{1111, 96}, {3333, 111}};
+        if (announced)
+            streams.midOfSsrc = announcedSsrcs(bundledAnswer);
+        QList<QVariantMap> entries;
+        for (quint32 ssrc : order)
+            entries << inbound(ssrc, ssrc == 1111 ? 130000 : 19000);
+        labelInboundStreams(entries, streams);
+
+        QHash<QString, QVariantMap> codecs;
+        for (const QVariantMap &entry : std::as_const(entries)) {
+            if (entry.value("type") == QLatin1String("codec"))
+                codecs.insert(entry.value("id").toString(), entry);
+        }
+        QCOMPARE(codecs.size(), 2);
+        for (const QVariantMap &entry : std::as_const(entries)) {
+            if (entry.value("type") != QLatin1String("inbound-rtp"))
+                continue;
+            const bool video = entry.value("ssrc").toUInt() == 1111;
+            QCOMPARE(entry.value("kind").toString(), video ? QStringLiteral("video") : QStringLiteral("audio"));
+            QCOMPARE(entry.value("mid").toString(), video ? QStringLiteral("0") : QStringLiteral("1"));
+            const QVariantMap codec = codecs.value(entry.value("codecId").toString());
+            QCOMPARE(codec.value("mimeType").toString(), video ? QStringLiteral("video/VP8") : QStringLiteral("audio/opus"));
+            QCOMPARE(codec.value("payloadType").toInt(), video ? 96 : 111);
+            QCOMPARE(codec.value("clockRate").toInt(), video ? 90000 : 48000);
+        }
+    }
+
+    // The retransmission stream (announced in an FID group, or seen carrying the rtx payload type) is
+    // no second video entry that could be taken for the picture.
+    void retransmissionIsNoStreamOfItsOwn()
+    {
+        for (const bool announced : {true, false}) {
+            ReceivedStreams streams;
+            streams.payloads = negotiatedPayloads(bundledAnswer);
+            streams.payloadTypeOfSsrc = {{1111, 96}};
+            if (announced)
+                streams.repairSsrcs = repairSsrcs(bundledAnswer);
+            else
+                streams.payloadTypeOfSsrc.insert(2222, 97);
+            QList<QVariantMap> entries{inbound(1111, 130000), inbound(2222, 500)};
+            labelInboundStreams(entries, streams);
+            QCOMPARE(entries.size(), 2); // the video entry and its codec
+            QCOMPARE(entries.first().value("ssrc").toUInt(), 1111u);
+        }
+        QCOMPARE(repairSsrcs(bundledAnswer), QSet<quint32>{2222});
+    }
+
+    void anUnplacedStreamLosesItsGuessedKind()
+    {
+        ReceivedStreams streams;
+        streams.payloads = negotiatedPayloads(bundledAnswer);
+        streams.payloadTypeOfSsrc = {{4444, 45}}; // a payload type nobody negotiated
+        QList<QVariantMap> entries{inbound(4444, 1000), inbound(5555, 1000)};
+        labelInboundStreams(entries, streams);
+        QCOMPARE(entries.size(), 2); // no codec entry
+        for (const QVariantMap &entry : std::as_const(entries)) {
+            QVERIFY(!entry.contains("kind"));
+            QVERIFY(!entry.contains("codecId"));
+        }
+    }
+
+    // The sent track is announced in the sending audio section only, once, with its SSRC and msid.
+    void announcesTheSentTrack()
+    {
+        const QString offer = QStringLiteral("v=0\r\n"
+                                             "m=video 9 UDP/TLS/RTP/SAVPF 96\r\n"
+                                             "a=mid:video0\r\n"
+                                             "a=recvonly\r\n"
+                                             "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
+                                             "a=mid:audio1\r\n"
+                                             "a=sendrecv\r\n"
+                                             "a=rtpmap:111 OPUS/48000/2\r\n"
+                                             "m=application 9 UDP/DTLS/SCTP webrtc-datachannel\r\n"
+                                             "a=mid:application2\r\n");
+        const SentTrack track{QStringLiteral("audio"), 4242, QStringLiteral("cn"), QStringLiteral("s"),
+                              QStringLiteral("t")};
+        const QString completed = withSentTrack(offer, track);
+        QVERIFY(completed.contains(QStringLiteral("a=rtpmap:111 OPUS/48000/2\r\na=msid:s t\r\n"
+                                                  "a=ssrc:4242 cname:cn\r\na=ssrc:4242 msid:s t\r\n"
+                                                  "m=application")));
+        QCOMPARE(completed.count(QStringLiteral("a=ssrc:")), 2);
+        QVERIFY(completed.endsWith(QStringLiteral("a=mid:application2\r\n")));
+        QCOMPARE(withSentTrack(completed, track), completed); // already announced: unchanged
+        // A receive-only audio section sends nothing to announce.
+        QString receiveOnly = offer;
+        receiveOnly.replace(QStringLiteral("a=sendrecv"), QStringLiteral("a=recvonly"));
+        QCOMPARE(withSentTrack(receiveOnly, track), receiveOnly);
     }
 
     void everyVideoCodecGetsRetransmission()
