@@ -66,7 +66,7 @@ ActivitySamples::ActivitySamples(const Estate &estate, MediaStore &media, const 
             sample.durationSeconds = 450;
             if (shot->hasImage)
                 sample.screenshotRef = shot->key;
-            add(sample);
+            seed(std::move(sample));
         }
         // Half-way between the screenshots of the last 20 hours.
         for (int i = 0; i < 80; ++i) {
@@ -79,9 +79,18 @@ ActivitySamples::ActivitySamples(const Estate &estate, MediaStore &media, const 
             sample.url = QString::fromUtf8(foreground.url);
             sample.category = QString::fromUtf8(foreground.category);
             sample.durationSeconds = 450;
-            add(sample);
+            seed(std::move(sample));
         }
     }
+    // Sorted once, newest first, rather than at every seeded sample.
+    std::stable_sort(m_samples.begin(), m_samples.end(),
+                     [](const ActivitySample &a, const ActivitySample &b) { return a.capturedUtc > b.capturedUtc; });
+}
+
+void ActivitySamples::seed(ActivitySample sample)
+{
+    sample.id = QStringLiteral("act-%1").arg(m_nextId++);
+    m_samples.append(std::move(sample));
 }
 
 QList<ActivitySample> ActivitySamples::between(const QString &vmId, const QDateTime &fromUtc,

@@ -39,6 +39,8 @@ public:
     qsizetype size() const { return m_samples.size(); }
 
 private:
+    void seed(ActivitySample sample);
+
     QList<ActivitySample> m_samples; // newest first
     quint64 m_nextId = 1;
 };
