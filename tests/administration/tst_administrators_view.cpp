@@ -1,3 +1,4 @@
+#include "console/net/apiclient.h"
 #include "console/ui/theme.h"
 #include "demo/demoserver.h"
 
