@@ -491,6 +491,8 @@ Rectangle {
         return true;
     }
     return false;
+}
+
 // KorvaneDNS: "dns=SECTION" opens a section (or a tab: overview, access, data, governance);
 // "dnsdo=ACTION" acts in the open view: expand (first policy), select (services: details and a
 // selection), risk (allowlist: an allow that reopens a high-risk block), import (the import area),
@@ -540,6 +542,8 @@ bool dnsStep(QQuickWindow *window, const QString &verb, const QString &value)
     }
     QTest::qWait(1500);
     return ok;
+}
+
 // The employee portal's steps: register, forgotpw (the sign-in screen's other modes), worker (signed
 // in as the seeded employee), starter (the account with a temporary password), resetlink (a reset link
 // opened), overplan (the employee's break 20 minutes into a 15-minute plan; before worker),
