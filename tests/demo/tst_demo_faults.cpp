@@ -110,12 +110,22 @@ private Q_SLOTS:
     {
         AuditTrail &trail = m_server->audit();
         const QDateTime now = QDateTime::currentDateTimeUtc();
-        trail.append({{}, now.addSecs(-60), QStringLiteral("AdminLogout")});
-        trail.append({{}, now, QStringLiteral("AdminLoginSucceeded")});
-        trail.append({{}, now.addSecs(-120), QStringLiteral("AdminLoginFailed")});
-        QCOMPARE(trail.events().first().type, QStringLiteral("AdminLoginSucceeded"));
-        QCOMPARE(trail.events().last().type, QStringLiteral("AdminLoginFailed"));
-        QVERIFY(trail.events().first().id != trail.events().last().id);
+        // Other areas seed the trail too: only the order matters, newest first.
+        const QString logout = trail.append({{}, now.addSecs(-60), QStringLiteral("AdminLogout")}).id;
+        const QString succeeded = trail.append({{}, now.addSecs(1), QStringLiteral("AdminLoginSucceeded")}).id;
+        const QString failed = trail.append({{}, now.addSecs(-120), QStringLiteral("AdminLoginFailed")}).id;
+        const auto position = [&trail](const QString &id) {
+            for (qsizetype i = 0; i < trail.events().size(); ++i) {
+                if (trail.events().at(i).id == id)
+                    return i;
+            }
+            return qsizetype(-1);
+        };
+        QCOMPARE(position(succeeded), 0);
+        QVERIFY(position(succeeded) < position(logout));
+        QVERIFY(position(logout) < position(failed));
+        for (qsizetype i = 1; i < trail.events().size(); ++i)
+            QVERIFY(trail.events().at(i - 1).atUtc >= trail.events().at(i).atUtc);
 
         const QList<ActivitySample> samples = m_server->activity().between({}, {}, {});
         QVERIFY(samples.size() > 100);
