@@ -1,5 +1,3 @@
-pragma ComponentBehavior: Bound
-
 import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
@@ -7,6 +5,11 @@ import QtQuick.Layouts
 import KorvaneTeam.Net
 import KorvaneTeam.Ui
 import KorvaneTeam.Administration
+
+// Qt 6.4 reports "Component is not ready" for this view's inline delegates under
+// `pragma ComponentBehavior: Bound` when it is loaded by URL, so the pragma is off and with it qmllint's
+// unqualified-access check for this file; the delegates still take their row through required properties.
+// qmllint disable unqualified
 
 // The Administrators section: the console's administrator accounts, their organisations, and the
 // Super Administrator's add, reset, disable and re-enable dialogs.
