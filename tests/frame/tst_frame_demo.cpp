@@ -371,7 +371,8 @@ private Q_SLOTS:
         QTest::newRow("live monitoring") << "live" << "LiveMonitoringSection.qml";
         QTest::newRow("screenshots") << "screenshots" << "ScreenshotsSection.qml";
         QTest::newRow("recordings") << "recordings" << "RecordingsSection.qml";
-        QTest::newRow("not built yet") << "policies" << "PlaceholderPage.qml";
+        QTest::newRow("policies") << "policies" << "PoliciesSection.qml";
+        QTest::newRow("not built yet") << "employees" << "PlaceholderPage.qml";
     }
 
     // Any QML warning while a page loads with what the frame hands it fails the test.
@@ -499,12 +500,12 @@ private Q_SLOTS:
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
         // Choosing a section closes it.
-        console.choose(QStringLiteral("logs"));
+        console.choose(QStringLiteral("employees"));
         QTRY_VERIFY(!drawer->property("visible").toBool());
-        QCOMPARE(console.location.path(), QStringLiteral("/logs"));
+        QCOMPARE(console.location.path(), QStringLiteral("/employees"));
         auto *sectionView = console.find("sectionView");
         QCOMPARE(sectionView->property("item").value<QObject *>()->property("heading").toString(),
-                 QStringLiteral("Activity Logs"));
+                 QStringLiteral("Employees"));
 
         QMetaObject::invokeMethod(drawer, "open");
         QTRY_VERIFY(drawer->property("opened").toBool());
