@@ -231,7 +231,7 @@ private Q_SLOTS:
         WorkstationRecord failedWhileOnline = machine("KT-7", S::Connected);
         failedWhileOnline.captureState = QStringLiteral("CaptureFailed");
         WorkstationRecord impostor = machine("KT-8", S::Connected);
-        impostor.tailscaleMismatch = workstations::TailscaleMismatch{"100.1.2.3", QStringLiteral("Mismatch"), "2026-01-01T00:00:00Z"};
+        impostor.tailscaleMismatch = workstations::TailscaleMismatch{"198.51.100.3", QStringLiteral("Mismatch"), "2026-01-01T00:00:00Z"};
         WorkstationRecord unreported = machine("KT-9", S::Connected);
         unreported.tailscaleMismatch = workstations::TailscaleMismatch{"", QStringLiteral("NotReported"), "2026-01-01T00:00:00Z"};
         WorkstationRecord unregistered = machine("KT-10", S::Connected, "Wei Chen");

@@ -131,7 +131,7 @@ private Q_SLOTS:
 
         QTest::newRow("stun with port") << "stun:stun.example.org:19302" << "" << "" << "stun://stun.example.org:19302"
                                         << QStringList() << QStringList();
-        QTest::newRow("stun default port") << "stun:10.0.0.1" << "" << "" << "stun://10.0.0.1:3478" << QStringList()
+        QTest::newRow("stun default port") << "stun:192.0.2.1" << "" << "" << "stun://192.0.2.1:3478" << QStringList()
                                            << QStringList();
         QTest::newRow("turn over tcp keeps its transport")
             << "turn:relay.example.org:443?transport=tcp" << "u" << "p" << ""
