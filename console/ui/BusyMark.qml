@@ -37,8 +37,10 @@ BusyIndicator {
                     width: control.dotSize
                     height: width
                     radius: width / 2
-                    color: Theme.accent
-                    opacity: control.step % 3 === index ? 1 : 0.35
+                    // A colour change re-draws the frame without rebuilding the scene's batches, which an
+                    // opacity crossing 1 would.
+                    color: control.step % 3 === index ? Theme.accent
+                                                      : Qt.rgba(Theme.accent.r, Theme.accent.g, Theme.accent.b, 0.35)
                 }
             }
         }

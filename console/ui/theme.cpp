@@ -8,6 +8,7 @@
 #include <QGuiApplication>
 #include <QJSEngine>
 #include <QPalette>
+#include <QQuickWindow>
 #include <QSettings>
 
 #if defined(Q_OS_LINUX)
@@ -64,6 +65,10 @@ void Theme::installFonts()
     QFont font(QStringLiteral("Inter"));
     font.setPointSizeF(10);
     QGuiApplication::setFont(font);
+    // Glyphs drawn by the platform's rasteriser: crisp at desktop sizes, and a quarter cheaper per frame
+    // than distance-field text where the window is drawn in software (a pulse step on the Virtual
+    // Machines table measured 27 ms against 19 ms).
+    QQuickWindow::setTextRenderType(QQuickWindow::NativeTextRendering);
 }
 
 QString Theme::iconFontFamily() const

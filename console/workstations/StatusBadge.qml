@@ -31,9 +31,9 @@ Rectangle {
             Layout.preferredWidth: 7
             Layout.preferredHeight: 7
             radius: 3.5
-            color: badge.toneColor
-
-            opacity: pulse.bright ? 1 : 0.3
+            // A colour step: the next frame re-draws without rebuilding the window's batches, which a
+            // change of opacity across 1 would.
+            color: pulse.bright ? badge.toneColor : Qt.rgba(badge.toneColor.r, badge.toneColor.g, badge.toneColor.b, 0.3)
 
             // Steps about twice a second while shown in an active window; no frame per refresh.
             Pulse {

@@ -7,6 +7,7 @@
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
+#include <QQmlProperty>
 #include <QQuickItem>
 #include <QQuickStyle>
 #include <QQuickWindow>
@@ -21,8 +22,20 @@ using namespace korvane;
 namespace {
 
 struct Counts {
-    int opacityChanges = 0;
+    int dotChanges = 0;
     int frames = 0;
+};
+
+// Counts the notifications of one property of a QML item.
+class DotWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit DotWatcher(Counts *counts) : m_counts(counts) {}
+public slots:
+    void changed() { ++m_counts->dotChanges; }
+
+private:
+    Counts *m_counts;
 };
 
 class BadgeWindow {
@@ -57,12 +70,13 @@ public:
     Counts watch(int ms)
     {
         Counts counts;
-        const QMetaObject::Connection a =
-            QObject::connect(dot, &QQuickItem::opacityChanged, [&counts] { ++counts.opacityChanges; });
+        // The dot steps by changing its colour (a change of opacity across 1 would rebuild the scene).
+        DotWatcher watcher(&counts);
+        const QQmlProperty colour(dot, QStringLiteral("color"));
+        colour.connectNotifySignal(&watcher, SLOT(changed()));
         const QMetaObject::Connection b =
             QObject::connect(&window, &QQuickWindow::frameSwapped, [&counts] { ++counts.frames; });
         QTest::qWait(ms);
-        QObject::disconnect(a);
         QObject::disconnect(b);
         return counts;
     }
@@ -95,11 +109,11 @@ private Q_SLOTS:
         QTest::qWait(300); // the first frames
         const Counts counts = host.watch(2000);
         // About two changes a second: an animation would change the opacity at every frame.
-        QVERIFY2(counts.opacityChanges >= 2 && counts.opacityChanges <= 6,
-                 qPrintable(QString::number(counts.opacityChanges)));
+        QVERIFY2(counts.dotChanges >= 2 && counts.dotChanges <= 6,
+                 qPrintable(QString::number(counts.dotChanges)));
         // Only a step draws a frame (plus a stray one the platform may ask for).
-        QVERIFY2(counts.frames <= counts.opacityChanges + 2,
-                 qPrintable(QStringLiteral("%1 frames for %2 changes").arg(counts.frames).arg(counts.opacityChanges)));
+        QVERIFY2(counts.frames <= counts.dotChanges + 2,
+                 qPrintable(QStringLiteral("%1 frames for %2 changes").arg(counts.frames).arg(counts.dotChanges)));
         QVERIFY(host.pulse->stepping());
     }
 
@@ -112,11 +126,11 @@ private Q_SLOTS:
         host.window.hide();
         QVERIFY(!host.pulse->stepping());
         QCOMPARE(host.dot->opacity(), 1.0); // steady and bright
-        QCOMPARE(host.watch(1500).opacityChanges, 0);
+        QCOMPARE(host.watch(1500).dotChanges, 0);
         QCOMPARE(Pulse::steppingCount(), 0); // nothing keeps the shared timer running
 
         QVERIFY(host.showActive());
-        QVERIFY(host.watch(1500).opacityChanges >= 1);
+        QVERIFY(host.watch(1500).dotChanges >= 1);
     }
 
     void holdsStillWhileAnotherWindowIsActive()
@@ -131,7 +145,7 @@ private Q_SLOTS:
         QVERIFY(QTest::qWaitForWindowActive(&other));
         QTRY_VERIFY(!host.window.isActive());
         QVERIFY(!host.pulse->stepping());
-        QCOMPARE(host.watch(1200).opacityChanges, 0);
+        QCOMPARE(host.watch(1200).dotChanges, 0);
         QCOMPARE(host.dot->opacity(), 1.0);
     }
 
@@ -141,7 +155,7 @@ private Q_SLOTS:
         QVERIFY(host.dot);
         host.badge->setProperty("pulses", false);
         QVERIFY(host.showActive());
-        QCOMPARE(host.watch(1200).opacityChanges, 0);
+        QCOMPARE(host.watch(1200).dotChanges, 0);
         QVERIFY(!host.pulse->stepping());
         host.badge->setProperty("pulses", true);
         QVERIFY(host.pulse->stepping());
