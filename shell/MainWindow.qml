@@ -30,6 +30,8 @@ ApplicationWindow {
     Material.primary: Theme.accent
     Material.background: Theme.background
     Material.foreground: Theme.text
+    // The window's clear colour is the background: no second whole-window fill behind the content.
+    background: null
 
     ModeRoot {
         anchors.fill: parent

@@ -23,7 +23,8 @@ Rectangle {
     // The header's "Korvane AI" panel is open (for this frame only; not stored).
     property bool insightsOpen: false
 
-    color: Theme.background
+    // The window clears to the background colour (see ConsoleRoot).
+    color: "transparent"
 
     FrameViewModel {
         id: frameModel

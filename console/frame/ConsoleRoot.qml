@@ -13,7 +13,9 @@ Rectangle {
     required property WindowContext context
     required property ApiClient api
 
-    color: Theme.background
+    // The window already clears to the background colour; painting it again would cost a whole-window
+    // fill at every frame where the window is drawn in software.
+    color: "transparent"
 
     ConsoleSession {
         id: session
