@@ -31,6 +31,15 @@ inline void reportRow(const std::string &name, const std::string &figure, const 
     std::fflush(stdout);
 }
 
+// A figure with no goal of its own (recorded for comparison): goal and met read "-".
+inline void reportFigure(const std::string &name, const std::string &figure, const std::string &baseline,
+                         const std::string &ratio)
+{
+    std::printf("KORVANE-BENCH\t%s\t%s\t%s\t%s\t-\t-\n", benchField(name).c_str(), benchField(figure).c_str(),
+                benchField(baseline).c_str(), benchField(ratio).c_str());
+    std::fflush(stdout);
+}
+
 inline std::string formatNumber(double value, int decimals = 1)
 {
     char buffer[64];

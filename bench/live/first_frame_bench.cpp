@@ -4,6 +4,7 @@
 // server calls and signalling add.
 //
 //   first_frame_bench [--rounds N] [--cold]     (run it inside a private network namespace: see run-in-netns.sh)
+#include "bench/benchreport.h"
 #include "console/live/tilestreamdriver.h"
 #include "demo/rtc/agentpeer.h"
 #include "demo/viewing/viewingservice.h"
@@ -196,5 +197,12 @@ int main(int argc, char **argv)
                 cold ? "nothing readied" : "media readied at sign-in");
     std::printf("bare peer connection to first decoded frame: median %.0f ms\n", bareMs);
     std::printf("ratio (tile / bare): %.2f\n", bareMs > 0 ? tileMs / bareMs : 0.0);
+    bench::reportFigure("first_frame_bench: Start viewing to first decoded frame (median of " + std::to_string(rounds) +
+                            ")",
+                        bench::formatNumber(tileMs, 0) + " ms",
+                        bench::formatNumber(bareMs, 0) + " ms (bare peer connection)",
+                        bench::formatNumber(bareMs > 0 ? tileMs / bareMs : 0.0, 2));
+    bench::reportFigure("first_frame_bench: the process's first view", bench::formatNumber(firstView, 0) + " ms",
+                        cold ? "nothing readied" : "media readied at sign-in", "-");
     return 0;
 }

@@ -3,8 +3,9 @@
 // transport-wide congestion feedback and without it, in the same run. Inside a private network
 // namespace (tests/media-rtc/run-in-netns.sh).
 //
-//   ramp_bench [--codec VP8] [--limit-seconds 60]
+//   ramp_bench [--codecs VP8,H264,VP9] [--limit-seconds 60]
 
+#include "bench/benchreport.h"
 #include "console/media-rtc/peerconnection.h"
 #include "tests/media-rtc/browseragent.h"
 
@@ -95,7 +96,7 @@ Ramp measure(test::BrowserRelay &relay, const QString &codec, bool feedback, int
     const auto offer = QCoro::waitFor(pc->createOffer());
     if (!offer || !QCoro::waitFor(pc->setLocalDescription(*offer)).isEmpty())
         return ramp;
-    relay.send({{"type", "offer"}, {"sdp", offer->sdp}, {"codec", codec}});
+    relay.send({{"type", "offer"}, {"sdp", offer->sdp}, {"answerCodec", codec}, {"sendCodec", codec}});
     if (!waitFor([&] { return frames > 0; }, 30000))
         return ramp;
     ramp.firstFrameMs = clock.elapsed();
@@ -115,8 +116,8 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     QCommandLineParser parser;
-    parser.addOption({QStringLiteral("codec"), QStringLiteral("Video codec the agent sends."), QStringLiteral("codec"),
-                      QStringLiteral("VP8")});
+    parser.addOption({QStringLiteral("codecs"), QStringLiteral("Video codecs the agent sends, one run each."),
+                      QStringLiteral("codecs"), QStringLiteral("VP8")});
     parser.addOption({QStringLiteral("limit-seconds"), QStringLiteral("Longest wait for the full size."),
                       QStringLiteral("seconds"), QStringLiteral("60")});
     parser.process(app);
@@ -134,20 +135,34 @@ int main(int argc, char **argv)
         std::fprintf(stderr, "ramp_bench: the browser did not come up\n");
         return 1;
     }
-    const QString codec = parser.value(QStringLiteral("codec"));
     const int limitMs = parser.value(QStringLiteral("limit-seconds")).toInt() * 1000;
-    const Ramp with = measure(relay, codec, true, limitMs);
-    const Ramp without = measure(relay, codec, false, limitMs);
-    test::stopBrowserAgent(browser);
     const auto show = [](const char *name, const Ramp &ramp) {
         std::printf("%-22s first frame %6lld ms at %dx%d; 1280x720 %s%lld ms after it\n", name,
                     static_cast<long long>(ramp.firstFrameMs), ramp.firstSize.width(), ramp.firstSize.height(),
                     ramp.fullSizeMs < 0 ? "not reached in " : "", static_cast<long long>(ramp.fullSizeMs));
     };
-    std::printf("ramp_bench (%s, headless Chromium agent)\n", qPrintable(codec));
-    show("with feedback", with);
-    show("without feedback", without);
-    if (with.fullSizeMs > 0 && without.fullSizeMs > 0)
-        std::printf("ratio without/with: %.2f\n", double(without.fullSizeMs) / double(with.fullSizeMs));
-    return with.firstFrameMs < 0 || without.firstFrameMs < 0 ? 1 : 0;
+    int failures = 0;
+    for (const QString &codec : parser.value(QStringLiteral("codecs")).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        const Ramp with = measure(relay, codec, true, limitMs);
+        const Ramp without = measure(relay, codec, false, limitMs);
+        std::printf("ramp_bench (%s, headless Chromium agent)\n", qPrintable(codec));
+        show("with feedback", with);
+        show("without feedback", without);
+        if (with.firstFrameMs < 0 || without.firstFrameMs < 0) {
+            ++failures;
+            continue;
+        }
+        // Feedback must bring the full size sooner; a run that never gets there counts as the limit.
+        const double withMs = with.fullSizeMs < 0 ? limitMs : double(with.fullSizeMs);
+        const double withoutMs = without.fullSizeMs < 0 ? limitMs : double(without.fullSizeMs);
+        const auto figure = [limitMs](const Ramp &ramp) {
+            return ramp.fullSizeMs < 0 ? "> " + bench::formatNumber(limitMs / 1000.0) + " s"
+                                       : bench::formatNumber(ramp.fullSizeMs / 1000.0) + " s";
+        };
+        bench::reportRow("ramp_bench " + codec.toStdString() + ": first frame to 1280x720, with congestion feedback",
+                         figure(with), figure(without) + " without", bench::formatNumber(withMs / withoutMs, 2),
+                         "<= 1.0x", with.fullSizeMs >= 0 && withMs <= withoutMs);
+    }
+    test::stopBrowserAgent(browser);
+    return failures == 0 ? 0 : 1;
 }

@@ -19,6 +19,7 @@
 #include "console/media-rtc/peerconnection.h"
 #include "console/media-rtc/pendingresult.h"
 #include "console/media-rtc/remotestream.h"
+#include "console/media-rtc/sdpreceivecodecs.h"
 #include "console/media-rtc/sdpsenttrack.h"
 #include "console/media-rtc/sdpretransmission.h"
 #include "console/media-rtc/videoframepool.h"
@@ -1053,6 +1054,10 @@ QCoro::Task<QString> GstPeerConnection::setDescription(bool local, SessionDescri
         type = GST_WEBRTC_SDP_TYPE_ANSWER;
     else
         co_return QStringLiteral("Unsupported description type \"%1\"").arg(description.type);
+    // What this side offered to receive stays receivable, whatever the answer narrowed it to (see
+    // withOfferedReceiveCodecs).
+    if (!local && type == GST_WEBRTC_SDP_TYPE_ANSWER && !m_localSdp.isEmpty())
+        description.sdp = withOfferedReceiveCodecs(description.sdp, m_localSdp);
     GstSDPMessage *message = nullptr;
     gst_sdp_message_new_from_text(description.sdp.toUtf8().constData(), &message);
     if (!message || gst_sdp_message_medias_len(message) == 0) {

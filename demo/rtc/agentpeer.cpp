@@ -256,6 +256,42 @@ bool AgentPeerPrivate::buildPipeline(const OfferedCodecs &codecs)
     }
     GstPad *videoSink = gst_element_request_pad_simple(webrtc, "sink_%u");
     GstPad *videoOut = gst_element_get_static_pad(rtpFilter, "src");
+    if (options.videoOutsideOffer) {
+        const int stray = unusedPayloadType(offerSdp);
+        if (stray < 0) {
+            gst_object_unref(videoOut);
+            gst_object_unref(videoSink);
+            fail(QStringLiteral("The offer leaves no payload type unused"));
+            return false;
+        }
+        // Negotiated as the offered codec, sent under a number nobody agreed on.
+        gst_pad_add_probe(
+            videoOut, GstPadProbeType(GST_PAD_PROBE_TYPE_BUFFER | GST_PAD_PROBE_TYPE_BUFFER_LIST),
+            [](GstPad *, GstPadProbeInfo *info, gpointer data) {
+                const guint8 payloadType = guint8(GPOINTER_TO_INT(data));
+                // The payload type is the low seven bits of an RTP packet's second byte.
+                const auto retype = [payloadType](GstBuffer *packet) {
+                    GstMapInfo map;
+                    if (!gst_buffer_map(packet, &map, GST_MAP_WRITE))
+                        return;
+                    if (map.size >= 12)
+                        map.data[1] = guint8((map.data[1] & 0x80) | payloadType);
+                    gst_buffer_unmap(packet, &map);
+                };
+                if (info->type & GST_PAD_PROBE_TYPE_BUFFER_LIST) {
+                    GstBufferList *list = gst_buffer_list_make_writable(GST_PAD_PROBE_INFO_BUFFER_LIST(info));
+                    for (guint i = 0; i < gst_buffer_list_length(list); ++i)
+                        retype(gst_buffer_list_get_writable(list, i));
+                    info->data = list;
+                } else {
+                    GstBuffer *packet = gst_buffer_make_writable(GST_PAD_PROBE_INFO_BUFFER(info));
+                    retype(packet);
+                    info->data = packet;
+                }
+                return GST_PAD_PROBE_OK;
+            },
+            GINT_TO_POINTER(stray), nullptr);
+    }
     const bool linked = gst_pad_link(videoOut, videoSink) == GST_PAD_LINK_OK;
     gst_object_unref(videoOut);
     GObject *transceiver = nullptr;

@@ -31,6 +31,9 @@ struct AgentPeerOptions
     int fps = 30;
     bool sendAudio = false;
     bool expectInputChannel = true;
+    // The picture goes out under a payload type the offer never listed, as from an agent whose
+    // encoder fell back to a codec the console cannot take: connected, packets flowing, no frame.
+    bool videoOutsideOffer = false;
 };
 
 class AgentPeer : public QObject

@@ -1,6 +1,7 @@
 #include "demo/rtc/agentsdp.h"
 
 #include <QHash>
+#include <QSet>
 #include <QStringList>
 
 namespace korvane::demo {
@@ -57,6 +58,25 @@ OfferedCodecs offeredCodecs(const QString &sdp)
         }
     }
     return codecs;
+}
+
+int unusedPayloadType(const QString &sdp)
+{
+    QSet<int> used;
+    const QStringList lines = sdp.split(QLatin1Char('\n'));
+    for (const QString &raw : lines) {
+        const QString line = raw.trimmed();
+        if (!line.startsWith(QLatin1String("m=")))
+            continue;
+        const QStringList parts = line.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (qsizetype i = 3; i < parts.size(); ++i)
+            used.insert(parts.at(i).toInt());
+    }
+    for (int payload = 127; payload >= 96; --payload) {
+        if (!used.contains(payload))
+            return payload;
+    }
+    return -1;
 }
 
 } // namespace korvane::demo

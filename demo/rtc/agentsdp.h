@@ -26,4 +26,7 @@ struct OfferedCodecs
 
 OfferedCodecs offeredCodecs(const QString &sdp);
 
+/// A dynamic payload type (96-127, highest first) that no media section of `sdp` lists; -1 if none.
+int unusedPayloadType(const QString &sdp);
+
 } // namespace korvane::demo

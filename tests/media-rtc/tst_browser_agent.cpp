@@ -44,7 +44,7 @@ struct Session
     QString answerError;
     QList<QJsonObject> queued;
 
-    Session(test::BrowserRelay &relay, const QString &codec)
+    explicit Session(test::BrowserRelay &relay)
     {
         rtc::PeerConnectionConfig config;
         config.audioOutput = QStringLiteral("fakesink sync=false");
@@ -75,7 +75,6 @@ struct Session
             else if (type == QLatin1String("stats"))
                 agentStats = message;
         });
-        Q_UNUSED(codec);
     }
 
     void applyAnswer(QString sdp)
@@ -136,47 +135,29 @@ private Q_SLOTS:
         test::stopBrowserAgent(m_browser);
     }
 
+    // For each codec the agent answers with that codec alone and sends it.
     void interoperates_data()
     {
         QTest::addColumn<QString>("codec");
-        // H.264 and VP9 answered by this browser connect, but no frame is decoded yet: the codec
-        // interop is open work, so only VP8 is checked here.
         QTest::newRow("VP8") << QStringLiteral("VP8");
+        QTest::newRow("H264") << QStringLiteral("H264");
+        QTest::newRow("VP9") << QStringLiteral("VP9");
     }
 
     void interoperates()
     {
         QFETCH(QString, codec);
-        Session session(m_relay, codec);
-        QString error;
-        std::shared_ptr<rtc::MicrophoneTrack> microphone = QCoro::waitFor(rtc::openMicrophone(&error));
-        QVERIFY2(microphone, qPrintable(error));
-        QCOMPARE(QCoro::waitFor(session.talk->replaceTrack(microphone)), QString());
-
-        const std::optional<rtc::SessionDescription> offer = QCoro::waitFor(session.console->createOffer(&error));
-        QVERIFY2(offer, qPrintable(error));
-        if (qEnvironmentVariableIsSet("KORVANE_BROWSER_LOG"))
-            qInfo().noquote() << offer->sdp;
-        QCOMPARE(QCoro::waitFor(session.console->setLocalDescription(*offer)), QString());
-        m_relay.send({{"type", "offer"}, {"sdp", offer->sdp}, {"codec", codec}});
-        QTRY_VERIFY_WITH_TIMEOUT(session.answered, mediaTimeout);
-        QCOMPARE(session.answerError, QString());
-
-        QTRY_COMPARE_WITH_TIMEOUT(session.console->connectionState(), QStringLiteral("connected"), mediaTimeout);
-        if (qEnvironmentVariableIsSet("KORVANE_BROWSER_LOG")) {
-            QTest::qWait(3000);
-            for (const QVariantMap &entry : QCoro::waitFor(session.console->getStats()).entries) {
-                if (entry.value("type").toString().contains("rtp") || entry.value("type") == QLatin1String("codec"))
-                    qInfo() << entry;
-            }
-        }
+        Session session(m_relay);
+        std::shared_ptr<rtc::MicrophoneTrack> microphone = startSession(session, codec, codec);
+        QVERIFY(microphone);
         QTRY_VERIFY_WITH_TIMEOUT(session.frames > 5, mediaTimeout);
         QElapsedTimer sinceFirstFrame;
         sinceFirstFrame.start();
 
         // The resolution ramps to the agent's full size with congestion feedback.
-        QTRY_COMPARE_WITH_TIMEOUT(session.lastFrameSize, QSize(1280, 720), 30000);
+        QTRY_COMPARE_WITH_TIMEOUT(session.lastFrameSize, QSize(1280, 720), 45000); // VP8 takes longest: 20-30 s
         qInfo().noquote() << codec << "reached 1280x720" << sinceFirstFrame.elapsed() << "ms after the first frame";
+        QCOMPARE(agentReport(session).value(QStringLiteral("videoCodec")).toString().toUpper(), codec);
 
         // The real statistics reader reads the video as video, at the agent's size, with its codec.
         std::optional<live::StatsSample> previous = session.read(std::nullopt).sample;
@@ -200,10 +181,7 @@ private Q_SLOTS:
 
         // The administrator's voice reaches the agent.
         const auto agentAudio = [&] {
-            m_relay.send({{"type", "stats"}});
-            const int before = session.agentStats.value(QStringLiteral("audioPacketsReceived")).toInt(-1);
-            (void)QTest::qWaitFor([&] { return session.agentStats.value(QStringLiteral("audioPacketsReceived")).toInt(-1) != before; }, 2000);
-            return session.agentStats.value(QStringLiteral("audioPacketsReceived")).toInt();
+            return agentReport(session).value(QStringLiteral("audioPacketsReceived")).toInt();
         };
         const int heard = agentAudio();
         QVERIFY2(heard > 0, "the agent received no talk audio");
@@ -224,7 +202,56 @@ private Q_SLOTS:
         session.console->close();
     }
 
+    // An agent that narrows its answer to H.264 still sends the offer's first codec, VP8 (libwebrtc
+    // picks what it sends from the offer): the console shows that picture rather than none.
+    void decodesWhatItOfferedThoughTheAnswerLeftItOut()
+    {
+        Session session(m_relay);
+        std::shared_ptr<rtc::MicrophoneTrack> microphone = startSession(session, QStringLiteral("H264"), QString());
+        QVERIFY(microphone);
+        QTRY_VERIFY_WITH_TIMEOUT(session.frames > 5, mediaTimeout);
+        QCOMPARE(agentReport(session).value(QStringLiteral("videoCodec")).toString().toUpper(), QStringLiteral("VP8"));
+        QCOMPARE(session.read(std::nullopt).stats.codec.toUpper(), QStringLiteral("VP8"));
+        m_relay.send({{"type", "close"}});
+        microphone->stop();
+        session.console->close();
+    }
+
 private:
+    // Talk audio on, the offer sent, the answer applied, connected; nullptr after a failed check.
+    std::shared_ptr<rtc::MicrophoneTrack> startSession(Session &session, const QString &answerCodec, const QString &sendCodec)
+    {
+        std::shared_ptr<rtc::MicrophoneTrack> microphone;
+        startSessionInto(session, answerCodec, sendCodec, microphone);
+        return QTest::currentTestFailed() ? nullptr : microphone;
+    }
+    void startSessionInto(Session &session, const QString &answerCodec, const QString &sendCodec,
+                     std::shared_ptr<rtc::MicrophoneTrack> &microphone)
+    {
+        QString error;
+        microphone = QCoro::waitFor(rtc::openMicrophone(&error));
+        QVERIFY2(microphone, qPrintable(error));
+        QCOMPARE(QCoro::waitFor(session.talk->replaceTrack(microphone)), QString());
+        const std::optional<rtc::SessionDescription> offer = QCoro::waitFor(session.console->createOffer(&error));
+        QVERIFY2(offer, qPrintable(error));
+        if (qEnvironmentVariableIsSet("KORVANE_BROWSER_LOG"))
+            qInfo().noquote() << offer->sdp;
+        QCOMPARE(QCoro::waitFor(session.console->setLocalDescription(*offer)), QString());
+        m_relay.send({{"type", "offer"}, {"sdp", offer->sdp}, {"answerCodec", answerCodec}, {"sendCodec", sendCodec}});
+        QTRY_VERIFY_WITH_TIMEOUT(session.answered, mediaTimeout);
+        QCOMPARE(session.answerError, QString());
+        QTRY_COMPARE_WITH_TIMEOUT(session.console->connectionState(), QStringLiteral("connected"), mediaTimeout);
+    }
+
+    // The agent's own statistics, fresh.
+    QJsonObject agentReport(Session &session)
+    {
+        session.agentStats = {};
+        m_relay.send({{"type", "stats"}});
+        (void)QTest::qWaitFor([&] { return !session.agentStats.isEmpty(); }, 5000);
+        return session.agentStats;
+    }
+
     test::BrowserRelay m_relay;
     QTemporaryDir m_profile;
     QProcess m_browser;

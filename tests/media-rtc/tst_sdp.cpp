@@ -1,6 +1,7 @@
 #include "console/media-rtc/icecandidate.h"
 #include "console/media-rtc/iceservers.h"
 #include "console/media-rtc/inboundstats.h"
+#include "console/media-rtc/sdpreceivecodecs.h"
 #include "console/media-rtc/sdpretransmission.h"
 #include "console/media-rtc/sdpsenttrack.h"
 
@@ -332,6 +333,109 @@ private Q_SLOTS:
 
         // Already complete: unchanged.
         QCOMPARE(withRetransmissionForEveryVideoCodec(completed), completed);
+    }
+
+    // A libwebrtc answerer sends with the offer's codecs even where its answer names fewer: what the
+    // console offered to receive stays in the answer webrtcbin reads.
+    void answerKeepsWhatWasOfferedToReceive_data()
+    {
+        QTest::addColumn<QString>("offer");
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("expected"); // empty: unchanged
+
+        const QString offer = QStringLiteral(
+            "v=0\r\n"
+            "a=group:BUNDLE video0 audio1\r\n"
+            "m=video 9 UDP/TLS/RTP/SAVPF 96 98 102 97 99 100\r\n"
+            "a=recvonly\r\n"
+            "a=rtpmap:96 VP8/90000\r\n"
+            "a=rtcp-fb:96 nack pli\r\n"
+            "a=rtpmap:98 VP9/90000\r\n"
+            "a=rtpmap:102 H264/90000\r\n"
+            "a=fmtp:102 packetization-mode=1;profile-level-id=42e01f\r\n"
+            "a=rtpmap:97 rtx/90000\r\n"
+            "a=fmtp:97 apt=96\r\n"
+            "a=rtpmap:99 rtx/90000\r\n"
+            "a=fmtp:99 apt=98\r\n"
+            "a=rtpmap:100 rtx/90000\r\n"
+            "a=fmtp:100 apt=102\r\n"
+            "a=mid:video0\r\n"
+            "m=audio 0 UDP/TLS/RTP/SAVPF 111\r\n"
+            "a=sendrecv\r\n"
+            "a=rtpmap:111 OPUS/48000/2\r\n"
+            "a=mid:audio1\r\n");
+        // The agent narrowed its answer to H.264 (and its retransmission).
+        const QString answer = QStringLiteral(
+            "v=0\r\n"
+            "a=group:BUNDLE video0 audio1\r\n"
+            "m=video 9 UDP/TLS/RTP/SAVPF 102 100\r\n"
+            "a=mid:video0\r\n"
+            "a=sendonly\r\n"
+            "a=rtpmap:102 H264/90000\r\n"
+            "a=rtcp-fb:102 nack pli\r\n"
+            "a=fmtp:102 packetization-mode=1;profile-level-id=42e01f\r\n"
+            "a=rtpmap:100 rtx/90000\r\n"
+            "a=fmtp:100 apt=102\r\n"
+            "a=ssrc-group:FID 1111 2222\r\n"
+            "a=ssrc:1111 cname:agent\r\n"
+            "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
+            "a=mid:audio1\r\n"
+            "a=sendrecv\r\n"
+            "a=rtpmap:111 opus/48000/2\r\n");
+        const QString completed = QStringLiteral(
+            "v=0\r\n"
+            "a=group:BUNDLE video0 audio1\r\n"
+            "m=video 9 UDP/TLS/RTP/SAVPF 102 100 96 98 97 99\r\n"
+            "a=mid:video0\r\n"
+            "a=sendonly\r\n"
+            "a=rtpmap:102 H264/90000\r\n"
+            "a=rtcp-fb:102 nack pli\r\n"
+            "a=fmtp:102 packetization-mode=1;profile-level-id=42e01f\r\n"
+            "a=rtpmap:100 rtx/90000\r\n"
+            "a=fmtp:100 apt=102\r\n"
+            "a=rtpmap:96 VP8/90000\r\n"
+            "a=rtcp-fb:96 nack pli\r\n"
+            "a=rtpmap:98 VP9/90000\r\n"
+            "a=rtpmap:97 rtx/90000\r\n"
+            "a=fmtp:97 apt=96\r\n"
+            "a=rtpmap:99 rtx/90000\r\n"
+            "a=fmtp:99 apt=98\r\n"
+            "a=ssrc-group:FID 1111 2222\r\n"
+            "a=ssrc:1111 cname:agent\r\n"
+            "m=audio 9 UDP/TLS/RTP/SAVPF 111\r\n"
+            "a=mid:audio1\r\n"
+            "a=sendrecv\r\n"
+            "a=rtpmap:111 opus/48000/2\r\n");
+        QTest::newRow("narrowed answer gains the offered codecs") << offer << answer << completed;
+        QString lf = completed;
+        QTest::newRow("line feeds only") << QString(offer).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                         << QString(answer).replace(QStringLiteral("\r\n"), QStringLiteral("\n"))
+                                         << lf.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        QTest::newRow("complete answer") << offer << completed << QString();
+        QTest::newRow("rejected section") << offer << QString(answer).replace(QStringLiteral("m=video 9"), QStringLiteral("m=video 0"))
+                                          << QString();
+        QTest::newRow("inactive section") << offer << QString(answer).replace(QStringLiteral("a=sendonly"), QStringLiteral("a=inactive"))
+                                          << QString();
+        // Where the console sends too, the answer's codecs decide what it sends: left alone.
+        QTest::newRow("sending section") << QString(offer).replace(QStringLiteral("a=recvonly"), QStringLiteral("a=sendrecv"))
+                                         << answer << QString();
+        // A retransmission payload whose codec is not offered would repair nothing.
+        QString orphan = offer;
+        orphan.replace(QStringLiteral("96 98 102 97 99 100"), QStringLiteral("102 97 100"));
+        QTest::newRow("retransmission without its codec") << orphan << answer << QString();
+        QTest::newRow("sections of other kinds") << QString(offer).replace(QStringLiteral("m=video"), QStringLiteral("m=text"))
+                                                 << QString(answer).replace(QStringLiteral("m=video"), QStringLiteral("m=text"))
+                                                 << QString();
+    }
+
+    void answerKeepsWhatWasOfferedToReceive()
+    {
+        QFETCH(QString, offer);
+        QFETCH(QString, answer);
+        QFETCH(QString, expected);
+        const QString completed = withOfferedReceiveCodecs(answer, offer);
+        QCOMPARE(completed, expected.isEmpty() ? answer : expected);
+        QCOMPARE(withOfferedReceiveCodecs(completed, offer), completed); // applying twice changes nothing more
     }
 };
 
