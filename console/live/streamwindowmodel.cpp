@@ -21,9 +21,14 @@ StreamWindowModel::StreamWindowModel(QObject *parent)
             tearDownMedia();
         Q_EMIT ticketChanged();
     });
-    connect(&m_sampler, &StreamSampler::statsChanged, this, &StreamWindowModel::statsChanged);
-    connect(&m_sampler, &StreamSampler::bannerChanged, this, &StreamWindowModel::bannerChanged);
-    connect(&m_sampler, &StreamSampler::actionRequested, this, &StreamWindowModel::onAction);
+    connect(&m_session, &SessionDriver::statsChanged, this, &StreamWindowModel::statsChanged);
+    connect(&m_session, &SessionDriver::bannerChanged, this, &StreamWindowModel::bannerChanged);
+    connect(&m_session, &SessionDriver::stateChanged, this, &StreamWindowModel::mediaStateChanged);
+    // The talk controller exists once the connection is held.
+    connect(&m_session, &SessionDriver::connectionReady, this, &StreamWindowModel::mediaStateChanged);
+    connect(&m_session, &SessionDriver::streamArrived, this, &StreamWindowModel::onStream);
+    connect(&m_session, &SessionDriver::sessionEnded, this, [this] { setStopped(true); });
+    connect(&m_session, &SessionDriver::reconnectWanted, this, &StreamWindowModel::autoReconnect);
     if (QCoreApplication::instance()) {
         // Quitting the program is a way out too: the stop must leave before the process does.
         connect(QCoreApplication::instance(), &QCoreApplication::aboutToQuit, this, [this] {
@@ -49,7 +54,7 @@ void StreamWindowModel::setApi(ApiClient *api)
     m_reader = api ? new WorkstationStore(api, nullptr, this) : nullptr;
     if (!m_environmentSet && api) {
         m_hub = std::make_unique<MonitorHub>(api);
-        m_environment = MediaEnvironment::forHub(m_hub.get());
+        m_session.setEnvironment(MediaEnvironment::forHub(m_hub.get()));
     }
     Q_EMIT configChanged();
 }
@@ -74,11 +79,9 @@ void StreamWindowModel::setVideoOutput(QObject *output)
 
 void StreamWindowModel::setVideoSink(QVideoSink *sink)
 {
-    if (m_sink == sink)
+    if (m_session.videoSink() == sink)
         return;
-    m_sink = sink;
-    if (m_stream)
-        m_stream->setVideoSink(sink);
+    m_session.setVideoSink(sink);
     Q_EMIT configChanged();
 }
 
@@ -134,26 +137,10 @@ QString StreamWindowModel::sourceResolution() const
     return sourceResolutionText(m_sourceResolution, m_displays, m_selectedDisplay);
 }
 
-QString StreamWindowModel::banner() const
-{
-    if (m_mediaState != QLatin1String("connected"))
-        return QString();
-    return streamBanner(m_sampler.captureState(), m_sampler.banner());
-}
-
 QString StreamWindowModel::duration() const
 {
     const qint64 seconds = qMax<qint64>(0, m_opened.elapsed() / 1000 + m_elapsedOffset);
     return QStringLiteral("%1:%2").arg(seconds / 60, 2, 10, QLatin1Char('0')).arg(seconds % 60, 2, 10, QLatin1Char('0'));
-}
-
-void StreamWindowModel::setMediaState(const QString &state)
-{
-    if (m_mediaState == state)
-        return;
-    m_mediaState = state;
-    Q_EMIT mediaStateChanged();
-    Q_EMIT bannerChanged();
 }
 
 void StreamWindowModel::setStopped(bool stopped)
@@ -187,115 +174,44 @@ void StreamWindowModel::onAuthorized()
         m_qualityMode = m_applied->profile;
     Q_EMIT qualityChanged();
     Q_EMIT ticketChanged();
-    openMedia(ticket, ++m_mediaGeneration);
-}
-
-QCoro::Task<> StreamWindowModel::openMedia(StreamTicket ticket, quint64 generation)
-{
-    QPointer<StreamWindowModel> self(this);
-    m_mediaFailed = false;
-    setMediaState(QStringLiteral("connecting"));
+    QPointer<ViewingSessionController> controller(m_controller);
     const QString sessionId = ticket.viewingSessionId;
-    const auto current = [self, generation] { return self && self->m_mediaGeneration == generation; };
-    MediaCallbacks callbacks;
-    callbacks.onStream = [self, current](rtc::MediaStream *stream) {
-        if (current())
-            self->onStream(stream);
+    // A failure stops this session only while it is still the controller's: a replaced ticket's
+    // session is left to the server.
+    ServerStop failureStop = [controller, sessionId]() -> QCoro::Task<> {
+        if (controller && controller->sessionId() == sessionId)
+            return controller->stop(stopreason::StreamFailed);
+        return stopOnServer(nullptr, QString(), QString())();
     };
-    const auto lost = [self, current, sessionId] {
-        if (current())
-            self->failMedia(sessionId);
-    };
-    callbacks.onConnectionLost = lost;
-    callbacks.onReconnectFailed = [lost](const QString &) { lost(); };
-    callbacks.onSessionEnded = [self, current] {
-        if (!current())
-            return;
-        self->setStopped(true);
-        self->m_sampler.stop();
-        self->setMediaState(QStringLiteral("idle"));
-    };
-    const std::function<bool()> gaveUp = [current] { return !current(); };
-    MediaOpenResult opened =
-        co_await openMediaConnection(ticket, callbacks, gaveUp, ticket.audioPermitted, m_environment);
-    if (!current() || opened.abandoned)
-        co_return;
-    if (!opened.connection) {
-        qCInfo(lcLive) << "stream window media failed to open:" << opened.error;
-        failMedia(sessionId);
-        co_return;
-    }
-    if (m_mediaFailed) {
-        opened.connection->close();
-        opened.connection->stopSignalling();
-        co_return;
-    }
-    m_connection = std::move(opened.connection);
-    if (m_mediaState == QLatin1String("connected") && !m_sampler.running())
-        m_sampler.start(m_connection->peer());
-    Q_EMIT mediaStateChanged();
+    m_session.open(ticket, ticket.audioPermitted, {}, std::move(failureStop));
 }
 
 void StreamWindowModel::onStream(rtc::MediaStream *stream)
 {
-    m_stream = stream;
-    if (m_sink)
-        stream->setVideoSink(m_sink);
     const bool withSound = audioPermitted();
     stream->setAudioMuted(!withSound);
     const bool blocked = withSound && stream->audioPlaybackBlocked();
     if (blocked)
         stream->setAudioMuted(true);
-    if (blocked != m_soundBlocked) {
-        m_soundBlocked = blocked;
-        Q_EMIT soundChanged();
-    }
-    if (m_mediaState != QLatin1String("connected")) {
-        setMediaState(QStringLiteral("connected"));
-        if (m_connection)
-            m_sampler.start(m_connection->peer());
-    }
+    setSoundBlocked(blocked);
     if (m_restoring) {
         m_restoring = false;
         m_controller->logEvent(QStringLiteral("ConnectionRestored"));
     }
 }
 
-void StreamWindowModel::failMedia(const QString &sessionId)
+void StreamWindowModel::setSoundBlocked(bool blocked)
 {
-    if (m_mediaFailed)
+    if (blocked == m_soundBlocked)
         return;
-    m_mediaFailed = true;
-    m_sampler.stop();
-    setMediaState(QStringLiteral("failed"));
-    std::shared_ptr<MediaConnection> connection(m_connection.release());
-    if (connection)
-        connection->close();
-    if (m_controller->sessionId() == sessionId) {
-        QPointer<ViewingSessionController> controller(m_controller);
-        [](QPointer<ViewingSessionController> controller, std::shared_ptr<MediaConnection> connection) -> QCoro::Task<> {
-            if (controller)
-                co_await controller->stop(stopreason::StreamFailed);
-            if (connection)
-                connection->stopSignalling();
-        }(controller, connection);
-    } else if (connection) {
-        connection->stopSignalling();
-    }
+    m_soundBlocked = blocked;
+    Q_EMIT soundChanged();
 }
 
 void StreamWindowModel::tearDownMedia()
 {
-    ++m_mediaGeneration;
-    m_sampler.stop();
-    m_stream = nullptr;
-    if (m_connection) {
-        m_connection->close();
-        m_connection->stopSignalling();
-        m_connection->stopTalk();
-        m_connection.reset();
-    }
-    setMediaState(QStringLiteral("idle"));
+    // A replaced ticket's session is left to the server: its signalling channel just closes.
+    m_session.tearDown();
 }
 
 void StreamWindowModel::requestNewTicket()
@@ -309,33 +225,22 @@ void StreamWindowModel::reconnect()
     m_controller->logEvent(QStringLiteral("ConnectionLost"),
                            QJsonObject{{QStringLiteral("reason"), QStringLiteral("manual reconnect")}});
     m_restoring = true;
-    m_sampler.resetRecovery();
+    m_session.sampler().resetRecovery();
     requestNewTicket();
 }
 
 void StreamWindowModel::retry()
 {
-    m_sampler.resetRecovery();
+    m_session.sampler().resetRecovery();
     requestNewTicket();
 }
 
-void StreamWindowModel::onAction(RecoveryAction action)
+void StreamWindowModel::autoReconnect()
 {
-    switch (action) {
-    case RecoveryAction::RequestRecovery:
-        if (m_connection && m_connection->signalling())
-            m_connection->signalling()->requestStreamRecovery();
-        break;
-    case RecoveryAction::Reconnect:
-        m_controller->logEvent(QStringLiteral("ConnectionLost"),
-                               QJsonObject{{QStringLiteral("reason"), QStringLiteral("auto: frozen feed")}});
-        m_restoring = true;
-        requestNewTicket();
-        break;
-    case RecoveryAction::GiveUp:
-    case RecoveryAction::None:
-        break;
-    }
+    m_controller->logEvent(QStringLiteral("ConnectionLost"),
+                           QJsonObject{{QStringLiteral("reason"), QStringLiteral("auto: frozen feed")}});
+    m_restoring = true;
+    requestNewTicket();
 }
 
 void StreamWindowModel::chooseDisplay(const QString &displayId)
@@ -390,16 +295,13 @@ void StreamWindowModel::noteFullScreen(bool entered)
 
 void StreamWindowModel::unmute()
 {
-    if (!m_stream)
+    rtc::MediaStream *stream = m_session.stream();
+    if (!stream)
         return;
-    m_stream->setAudioMuted(false);
-    const bool blocked = m_stream->audioPlaybackBlocked();
-    if (blocked)
-        m_stream->setAudioMuted(true);
-    if (blocked != m_soundBlocked) {
-        m_soundBlocked = blocked;
-        Q_EMIT soundChanged();
-    }
+    // Playback restarts on an output opened now: one that has become available since makes it sound.
+    const bool playing = stream->retryAudioPlayback();
+    stream->setAudioMuted(!playing);
+    setSoundBlocked(!playing);
 }
 
 void StreamWindowModel::exitStream()
@@ -421,13 +323,13 @@ QCoro::Task<> StreamWindowModel::readWorkstation()
     if (!m_reader)
         co_return;
     QPointer<StreamWindowModel> self(this);
-    const qint64 startedAt = m_sampler.now();
+    const qint64 startedAt = m_session.sampler().now();
     const Outcome<WorkstationDetail> detail = co_await m_reader->fetchWorkstation(m_vmId);
     if (!self || !detail.ok())
         co_return; // the last reading stays
     m_displays = detail.value->record.displays;
     m_sourceResolution = detail.value->sourceResolution;
-    m_sampler.setCaptureReading(CaptureReading{detail.value->record.captureState, startedAt});
+    m_session.sampler().setCaptureReading(CaptureReading{detail.value->record.captureState, startedAt});
     Q_EMIT displaysChanged();
     Q_EMIT bannerChanged();
 }

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "console/live/mediaconnection.h"
-#include "console/live/streamsampler.h"
+#include "console/live/sessiondriver.h"
 #include "console/live/viewingsessioncontroller.h"
 #include "console/workstations/workstationstore.h"
 
@@ -52,16 +51,16 @@ public:
     void setApi(ApiClient *api);
     QString vmId() const { return m_vmId; }
     void setVmId(const QString &vmId);
-    QVideoSink *videoSink() const { return m_sink; }
+    QVideoSink *videoSink() const { return m_session.videoSink(); }
     QObject *videoOutput() const { return m_videoOutput; }
     void setVideoOutput(QObject *output);
     void setVideoSink(QVideoSink *sink);
     ViewingSessionController *controller() const { return m_controller; }
 
-    QString mediaState() const { return m_mediaState; }
+    QString mediaState() const { return m_session.state(); }
     bool audioPermitted() const;
     bool remoteControlPermitted() const;
-    bool talkAvailable() const { return m_connection && m_connection->talk(); }
+    bool talkAvailable() const { return m_session.connection() && m_session.connection()->talk(); }
     QString qualityMode() const { return m_qualityMode; }
     QString qualityLabel() const;
     QString qualityError() const { return m_qualityError; }
@@ -69,8 +68,8 @@ public:
     QVariantList displaysVariant() const;
     QString displayLabel() const;
     QString sourceResolution() const;
-    QVariantMap statsVariant() const { return m_sampler.stats().toVariant(); }
-    QString banner() const;
+    QVariantMap statsVariant() const { return m_session.sampler().stats().toVariant(); }
+    QString banner() const { return m_session.banner(); }
     bool soundBlocked() const { return m_soundBlocked; }
     QString duration() const;
     bool stopped() const { return m_stopped; }
@@ -93,12 +92,12 @@ public:
     // For tests.
     void setEnvironment(MediaEnvironment environment)
     {
-        m_environment = std::move(environment);
+        m_session.setEnvironment(std::move(environment));
         m_environmentSet = true;
     }
     void setWorkstationPollIntervalMs(int ms) { m_workstationPoll.setInterval(ms); }
-    StreamSampler &sampler() { return m_sampler; }
-    MediaConnection *connection() const { return m_connection.get(); }
+    StreamSampler &sampler() { return m_session.sampler(); }
+    MediaConnection *connection() const { return m_session.connection(); }
     void setElapsedSeconds(qint64 seconds) { m_elapsedOffset = seconds - m_opened.elapsed() / 1000; }
 
 Q_SIGNALS:
@@ -115,12 +114,10 @@ Q_SIGNALS:
 
 private:
     void onAuthorized();
-    QCoro::Task<> openMedia(StreamTicket ticket, quint64 generation);
     void tearDownMedia();
-    void failMedia(const QString &sessionId);
-    void setMediaState(const QString &state);
     void setStopped(bool stopped);
-    void onAction(RecoveryAction action);
+    void setSoundBlocked(bool blocked);
+    void autoReconnect();
     void requestNewTicket();
     QCoro::Task<> readWorkstation();
     QCoro::Task<> runQualityChange(QString sessionId, QString mode);
@@ -128,19 +125,13 @@ private:
 
     QPointer<ApiClient> m_api;
     QString m_vmId;
-    QPointer<QVideoSink> m_sink;
     QPointer<QObject> m_videoOutput;
     ViewingSessionController *m_controller = nullptr;
     WorkstationStore *m_reader = nullptr;
     std::unique_ptr<MonitorHub> m_hub;
-    MediaEnvironment m_environment;
     bool m_environmentSet = false;
 
-    QString m_mediaState = QStringLiteral("idle");
-    std::unique_ptr<MediaConnection> m_connection;
-    QPointer<rtc::MediaStream> m_stream;
-    quint64 m_mediaGeneration = 0;
-    bool m_mediaFailed = false;
+    SessionDriver m_session;
     bool m_restoring = false;
     bool m_stopped = false;
     bool m_soundBlocked = false;
@@ -153,7 +144,6 @@ private:
     QString m_sourceResolution;
     QString m_selectedDisplay;
 
-    StreamSampler m_sampler;
     QTimer m_workstationPoll;
     QTimer m_durationTick;
     QElapsedTimer m_opened;

@@ -8,9 +8,17 @@ TileStreamDriver::TileStreamDriver(QObject *parent) : QObject(parent)
 {
     m_capturePoll.setInterval(10000);
     connect(&m_capturePoll, &QTimer::timeout, this, [this] { pollCapture(); });
-    connect(&m_sampler, &StreamSampler::statsChanged, this, &TileStreamDriver::statsChanged);
-    connect(&m_sampler, &StreamSampler::bannerChanged, this, &TileStreamDriver::bannerChanged);
-    connect(&m_sampler, &StreamSampler::actionRequested, this, &TileStreamDriver::onAction);
+    connect(&m_session, &SessionDriver::statsChanged, this, &TileStreamDriver::statsChanged);
+    connect(&m_session, &SessionDriver::bannerChanged, this, &TileStreamDriver::bannerChanged);
+    connect(&m_session, &SessionDriver::stateChanged, this, &TileStreamDriver::onStateChanged);
+    connect(&m_session, &SessionDriver::reconnectWanted, this, &TileStreamDriver::restart);
+    // Tiles always play muted.
+    connect(&m_session, &SessionDriver::streamArrived, this,
+            [](rtc::MediaStream *stream) { stream->setAudioMuted(true); });
+    connect(&m_session, &SessionDriver::sessionEnded, this, [this] {
+        m_sessionId.clear();
+        Q_EMIT sessionEnded();
+    });
 }
 
 TileStreamDriver::~TileStreamDriver()
@@ -26,9 +34,10 @@ void TileStreamDriver::setApi(ApiClient *api)
     m_api = api;
     if (!m_environmentSet && api) {
         m_hub = std::make_unique<MonitorHub>(api);
-        m_environment = MediaEnvironment::forHub(m_hub.get());
+        MediaEnvironment environment = MediaEnvironment::forHub(m_hub.get());
         // A tile plays muted: its sound goes nowhere, and no tile holds an output device of its own.
-        m_environment.audioOutput = QStringLiteral("fakesink sync=false async=false");
+        environment.audioOutput = QStringLiteral("fakesink sync=false async=false");
+        m_session.setEnvironment(std::move(environment));
     }
     Q_EMIT apiChanged();
 }
@@ -59,7 +68,7 @@ void TileStreamDriver::setActive(bool active)
         start();
     } else {
         tearDown();
-        m_sampler.resetRecovery();
+        m_session.sampler().resetRecovery();
     }
 }
 
@@ -74,19 +83,10 @@ void TileStreamDriver::setVideoOutput(QObject *output)
 
 void TileStreamDriver::setVideoSink(QVideoSink *sink)
 {
-    if (m_sink == sink)
+    if (m_session.videoSink() == sink)
         return;
-    m_sink = sink;
-    if (m_stream)
-        m_stream->setVideoSink(sink);
+    m_session.setVideoSink(sink);
     Q_EMIT videoSinkChanged();
-}
-
-QString TileStreamDriver::banner() const
-{
-    if (m_mediaState != QLatin1String("connected"))
-        return QString();
-    return streamBanner(m_sampler.captureState(), m_sampler.banner());
 }
 
 QVariantMap TileStreamDriver::appliedQualityVariant() const
@@ -94,30 +94,37 @@ QVariantMap TileStreamDriver::appliedQualityVariant() const
     return m_applied ? m_applied->toVariant() : QVariantMap();
 }
 
-void TileStreamDriver::setMediaState(const QString &state)
+void TileStreamDriver::onStateChanged()
 {
-    if (m_mediaState == state)
-        return;
-    m_mediaState = state;
+    const QString state = m_session.state();
+    if (state == QLatin1String("connected")) {
+        pollCapture();
+        if (m_capturePoll.interval() > 0)
+            m_capturePoll.start();
+    } else {
+        m_capturePoll.stop();
+    }
+    // A failed session has been stopped by the failure path; a tear-down must not stop it again.
+    if (state == QLatin1String("failed"))
+        m_sessionId.clear();
     Q_EMIT mediaStateChanged();
-    Q_EMIT bannerChanged();
 }
 
 void TileStreamDriver::start()
 {
     if (!m_api || m_vmId.isEmpty())
         return;
-    m_failed = false;
     m_attempt = std::make_shared<Attempt>();
     // A new session starts from what the store says; the last session's readings are not fresh
     // evidence for this one.
-    m_sampler.setCaptureReading(std::nullopt);
-    m_sampler.setAssumedCaptureState(std::nullopt);
+    StreamSampler &sampler = m_session.sampler();
+    sampler.setCaptureReading(std::nullopt);
+    sampler.setAssumedCaptureState(std::nullopt);
     if (m_store) {
         if (const auto record = m_store->recordById(m_vmId))
-            m_sampler.setAssumedCaptureState(record->captureState);
+            sampler.setAssumedCaptureState(record->captureState);
     }
-    setMediaState(QStringLiteral("connecting"));
+    m_session.awaitTicket();
     run(m_attempt);
 }
 
@@ -136,91 +143,14 @@ QCoro::Task<> TileStreamDriver::run(std::shared_ptr<Attempt> attempt)
     if (!self)
         co_return;
     if (!ticket.ok()) {
-        fail();
+        qCInfo(lcLive) << "viewing" << vmId << "was refused:" << ticket.error;
+        m_session.fail();
         co_return;
     }
     m_sessionId = ticket.value->viewingSessionId;
     m_applied = ticket.value->appliedQuality;
     Q_EMIT appliedQualityChanged();
-
-    MediaCallbacks callbacks;
-    callbacks.onStream = [self, attempt](rtc::MediaStream *stream) {
-        if (self && !attempt->tornDown)
-            self->onStream(stream);
-    };
-    const auto lost = [self, attempt] {
-        if (self && !attempt->tornDown)
-            self->fail();
-    };
-    callbacks.onConnectionLost = lost;
-    callbacks.onReconnectFailed = [lost](const QString &) { lost(); };
-    callbacks.onSessionEnded = [self, attempt] {
-        if (!self || attempt->tornDown)
-            return;
-        self->m_sessionId.clear();
-        self->m_sampler.stop();
-        self->m_capturePoll.stop();
-        self->setMediaState(QStringLiteral("idle"));
-        Q_EMIT self->sessionEnded();
-    };
-    // Built beforehand: g++ 12 destroys a lambda temporary inside a co_await expression twice.
-    const std::function<bool()> gaveUp = [attempt] { return attempt->tornDown; };
-    MediaOpenResult opened = co_await openMediaConnection(*ticket.value, callbacks, gaveUp, false, m_environment);
-    if (opened.abandoned || attempt->tornDown || !self) {
-        if (opened.connection) {
-            opened.connection->close();
-            opened.connection->stopSignalling();
-        }
-        co_return;
-    }
-    if (!opened.connection) {
-        qCInfo(lcLive) << "viewing" << vmId << "failed to start:" << opened.error;
-        fail();
-        co_return;
-    }
-    m_connection = std::move(opened.connection);
-    if (m_failed) {
-        // Lost before the open finished: the failure path has already stopped the session.
-        m_connection->close();
-        m_connection->stopSignalling();
-        m_connection.reset();
-        co_return;
-    }
-    if (m_mediaState == QLatin1String("connected") && !m_sampler.running())
-        m_sampler.start(m_connection->peer());
-}
-
-void TileStreamDriver::onStream(rtc::MediaStream *stream)
-{
-    m_stream = stream;
-    // Tiles always play muted.
-    stream->setAudioMuted(true);
-    if (m_sink)
-        stream->setVideoSink(m_sink);
-    if (m_mediaState == QLatin1String("connected"))
-        return;
-    setMediaState(QStringLiteral("connected"));
-    // The picture can arrive before the open has handed the connection over; sampling then starts
-    // when it does.
-    if (m_connection)
-        m_sampler.start(m_connection->peer());
-    pollCapture();
-    if (m_capturePoll.interval() > 0)
-        m_capturePoll.start();
-}
-
-void TileStreamDriver::fail()
-{
-    if (m_failed)
-        return;
-    m_failed = true;
-    m_sampler.stop();
-    m_capturePoll.stop();
-    setMediaState(QStringLiteral("failed"));
-    if (m_connection)
-        m_connection->close();
-    const QString sessionId = std::exchange(m_sessionId, QString());
-    stopThenClose(m_api, sessionId, stopreason::StreamFailed, std::move(m_connection));
+    m_session.open(*ticket.value, false, {}, stopOnServer(api, m_sessionId, stopreason::StreamFailed));
 }
 
 void TileStreamDriver::tearDown()
@@ -230,31 +160,14 @@ void TileStreamDriver::tearDown()
         m_attempt->reasonAtTearDown = m_pendingReason;
     }
     m_attempt.reset();
-    m_sampler.stop();
     m_capturePoll.stop();
-    m_stream = nullptr;
-    if (m_connection)
-        m_connection->close();
     if (m_applied) {
         m_applied.reset();
         Q_EMIT appliedQualityChanged();
     }
     const QString reason = std::exchange(m_pendingReason, stopreason::TileClosed);
     const QString sessionId = std::exchange(m_sessionId, QString());
-    stopThenClose(m_api, sessionId, reason, std::move(m_connection));
-    setMediaState(QStringLiteral("idle"));
-}
-
-QCoro::Task<> TileStreamDriver::stopThenClose(QPointer<ApiClient> api, QString sessionId, QString reason,
-                                              std::unique_ptr<MediaConnection> connection)
-{
-    if (!sessionId.isEmpty())
-        co_await stopViewingSession(api, sessionId, reason);
-    // The signalling channel closes only after the stop has been answered.
-    if (connection) {
-        connection->stopSignalling();
-        connection.reset();
-    }
+    m_session.tearDown(sessionId.isEmpty() ? ServerStop() : stopOnServer(m_api, sessionId, reason));
 }
 
 void TileStreamDriver::restart()
@@ -267,32 +180,16 @@ void TileStreamDriver::restart()
     start();
 }
 
-void TileStreamDriver::onAction(RecoveryAction action)
-{
-    switch (action) {
-    case RecoveryAction::RequestRecovery:
-        if (m_connection && m_connection->signalling())
-            m_connection->signalling()->requestStreamRecovery();
-        break;
-    case RecoveryAction::Reconnect:
-        restart();
-        break;
-    case RecoveryAction::GiveUp:
-    case RecoveryAction::None:
-        break;
-    }
-}
-
 QCoro::Task<> TileStreamDriver::pollCapture()
 {
     if (!m_store)
         co_return;
     QPointer<TileStreamDriver> self(this);
-    const qint64 startedAt = m_sampler.now();
+    const qint64 startedAt = m_session.sampler().now();
     const Outcome<WorkstationDetail> detail = co_await m_store->fetchWorkstation(m_vmId);
-    if (!self || !detail.ok() || m_mediaState != QLatin1String("connected"))
+    if (!self || !detail.ok() || !m_session.connected())
         co_return;
-    m_sampler.setCaptureReading(CaptureReading{detail.value->record.captureState, startedAt});
+    m_session.sampler().setCaptureReading(CaptureReading{detail.value->record.captureState, startedAt});
     Q_EMIT bannerChanged();
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 
-#include "console/live/mediaconnection.h"
-#include "console/live/streamsampler.h"
+#include "console/live/sessiondriver.h"
 #include "console/live/viewingapi.h"
 #include "console/net/apiclient.h"
 #include "console/workstations/workstationstore.h"
@@ -51,28 +50,28 @@ public:
     void setVmId(const QString &vmId);
     bool active() const { return m_active; }
     void setActive(bool active);
-    QVideoSink *videoSink() const { return m_sink; }
+    QVideoSink *videoSink() const { return m_session.videoSink(); }
     QObject *videoOutput() const { return m_videoOutput; }
     void setVideoOutput(QObject *output);
     void setVideoSink(QVideoSink *sink);
 
-    QString mediaState() const { return m_mediaState; }
-    QVariantMap statsVariant() const { return m_sampler.stats().toVariant(); }
-    QString banner() const;
+    QString mediaState() const { return m_session.state(); }
+    QVariantMap statsVariant() const { return m_session.sampler().stats().toVariant(); }
+    QString banner() const { return m_session.banner(); }
     QVariantMap appliedQualityVariant() const;
     QString captureStateText() const { return captureState().value_or(QString()); }
-    std::optional<QString> captureState() const { return m_sampler.captureState(); }
+    std::optional<QString> captureState() const { return m_session.sampler().captureState(); }
 
     // For tests and for the product's wiring.
     void setEnvironment(MediaEnvironment environment)
     {
-        m_environment = std::move(environment);
+        m_session.setEnvironment(std::move(environment));
         m_environmentSet = true;
     }
     void setCapturePollIntervalMs(int ms) { m_capturePoll.setInterval(ms); }
-    StreamSampler &sampler() { return m_sampler; }
+    StreamSampler &sampler() { return m_session.sampler(); }
     QString sessionId() const { return m_sessionId; }
-    MediaConnection *connection() const { return m_connection.get(); }
+    MediaConnection *connection() const { return m_session.connection(); }
     int restartCount() const { return m_restarts; }
     /// The recovery policy's reconnect: a new session, the old one stopped with "AutoReconnect".
     void restart();
@@ -99,34 +98,23 @@ private:
     QCoro::Task<> run(std::shared_ptr<Attempt> attempt);
     void start();
     void tearDown();
-    void fail();
-    void setMediaState(const QString &state);
-    void onStream(rtc::MediaStream *stream);
-    void onAction(RecoveryAction action);
+    void onStateChanged();
     QCoro::Task<> pollCapture();
-    static QCoro::Task<> stopThenClose(QPointer<ApiClient> api, QString sessionId, QString reason,
-                                       std::unique_ptr<MediaConnection> connection);
 
     QPointer<ApiClient> m_api;
     QPointer<WorkstationStore> m_store;
     QString m_vmId;
     bool m_active = false;
-    QPointer<QVideoSink> m_sink;
     QPointer<QObject> m_videoOutput;
-    QPointer<rtc::MediaStream> m_stream;
-    MediaEnvironment m_environment;
     bool m_environmentSet = false;
     std::unique_ptr<MonitorHub> m_hub;
 
-    QString m_mediaState = QStringLiteral("idle");
     std::shared_ptr<Attempt> m_attempt;
     QString m_sessionId;
     std::optional<AppliedQuality> m_applied;
-    std::unique_ptr<MediaConnection> m_connection;
     QString m_pendingReason = stopreason::TileClosed;
-    bool m_failed = false;
     int m_restarts = 0;
-    StreamSampler m_sampler;
+    SessionDriver m_session;
     QTimer m_capturePoll;
 };
 

@@ -531,6 +531,95 @@ PendingResult<T> GstPeerConnection::pending(T onClose)
     return result;
 }
 
+// The sound output: the configured description, else the automatic one, opened on its own. Null when it
+// cannot open, or when the automatic sink found no device and settled for a fake one.
+GstElement *openAudioOutput(const QString &description)
+{
+    GstElement *output = nullptr;
+    if (!description.isEmpty()) {
+        GError *error = nullptr;
+        output = gst_parse_bin_from_description(description.toUtf8().constData(), TRUE, &error);
+        if (error) {
+            g_error_free(error);
+            output = nullptr;
+        }
+    } else {
+        output = make("autoaudiosink");
+    }
+    if (!output)
+        return nullptr;
+    bool usable = gst_element_set_state(output, GST_STATE_READY) != GST_STATE_CHANGE_FAILURE;
+    if (usable && description.isEmpty() && GST_IS_BIN(output)) {
+        GstIterator *children = gst_bin_iterate_recurse(GST_BIN(output));
+        GValue item = G_VALUE_INIT;
+        while (gst_iterator_next(children, &item) == GST_ITERATOR_OK) {
+            auto *child = GST_ELEMENT(g_value_get_object(&item));
+            GstElementFactory *factory = gst_element_get_factory(child);
+            if (factory && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fakesink") == 0)
+                usable = false;
+            g_value_reset(&item);
+        }
+        g_value_unset(&item);
+        gst_iterator_free(children);
+    }
+    if (!usable) {
+        gst_element_set_state(output, GST_STATE_NULL);
+        gst_object_unref(output);
+        return nullptr;
+    }
+    return output;
+}
+
+// "Click to unmute": a real output in place of the fake sink that took the sound when none could open.
+// The swap happens while the volume's source pad is idle, between two buffers. UI thread.
+bool replaceAudioOutput(const SharedPtr &shared, GstElement *volume, GstElement *current)
+{
+    if (shared->closed)
+        return false;
+    GstElement *fresh = openAudioOutput(shared->audioOutput);
+    if (!fresh)
+        return false;
+    struct Swap
+    {
+        SharedPtr shared;
+        GstElement *volume;
+        GstElement *current;
+        GstElement *fresh;
+        bool done = false;
+    };
+    auto *swap = new Swap{shared, GST_ELEMENT(gst_object_ref(volume)), GST_ELEMENT(gst_object_ref(current)), fresh};
+    GstPad *source = gst_element_get_static_pad(volume, "src");
+    gst_pad_add_probe(
+        source, GST_PAD_PROBE_TYPE_IDLE,
+        [](GstPad *, GstPadProbeInfo *, gpointer data) {
+            auto *swap = static_cast<Swap *>(data);
+            if (swap->done || swap->shared->closed)
+                return GST_PAD_PROBE_REMOVE;
+            swap->done = true;
+            GstBin *bin = GST_BIN(swap->shared->pipeline);
+            gst_element_unlink(swap->volume, swap->current);
+            gst_element_set_state(swap->current, GST_STATE_NULL);
+            gst_bin_remove(bin, swap->current);
+            gst_bin_add(bin, swap->fresh);
+            gst_element_link(swap->volume, swap->fresh);
+            gst_element_sync_state_with_parent(swap->fresh);
+            return GST_PAD_PROBE_REMOVE;
+        },
+        swap,
+        [](gpointer data) {
+            auto *swap = static_cast<Swap *>(data);
+            if (!swap->done) {
+                gst_element_set_state(swap->fresh, GST_STATE_NULL);
+                gst_object_unref(swap->fresh);
+            }
+            gst_object_unref(swap->volume);
+            gst_object_unref(swap->current);
+            delete swap;
+        });
+    gst_object_unref(source);
+    return true;
+}
+
 // Decoding branches are built on the streaming thread that announces the pad.
 void linkRemotePad(const SharedPtr &shared, GstPad *pad)
 {
@@ -606,43 +695,12 @@ void linkRemotePad(const SharedPtr &shared, GstPad *pad)
     } else if (media == QLatin1String("audio") && encoding == QLatin1String("OPUS")) {
         chain << make("queue") << make("rtpopusdepay") << make("opusdec") << make("audioconvert") << make("audioresample")
               << make("volume");
-        GstElement *output = nullptr;
-        bool blocked = false;
-        if (!shared->audioOutput.isEmpty()) {
-            GError *error = nullptr;
-            output = gst_parse_bin_from_description(shared->audioOutput.toUtf8().constData(), TRUE, &error);
-            if (error) {
-                g_error_free(error);
-                output = nullptr;
-            }
-        } else {
-            output = make("autoaudiosink");
-        }
-        // Open the output on its own first: when it cannot open, video must go on, with the sound
-        // dropped into a fake sink and the view told that playback is blocked.
-        if (!output || gst_element_set_state(output, GST_STATE_READY) == GST_STATE_CHANGE_FAILURE) {
-            if (output) {
-                gst_element_set_state(output, GST_STATE_NULL);
-                gst_object_unref(output);
-            }
+        // When the output cannot open, video must go on, with the sound dropped into a fake sink and the
+        // view told that playback is blocked (it may try again later).
+        GstElement *output = openAudioOutput(shared->audioOutput);
+        const bool blocked = output == nullptr;
+        if (!output)
             output = make("fakesink");
-            blocked = true;
-        } else if (shared->audioOutput.isEmpty() && GST_IS_BIN(output)) {
-            // With no usable device the automatic sink settles for a fake one.
-            GstElement *fake = nullptr;
-            GstIterator *children = gst_bin_iterate_recurse(GST_BIN(output));
-            GValue item = G_VALUE_INIT;
-            while (gst_iterator_next(children, &item) == GST_ITERATOR_OK) {
-                auto *child = GST_ELEMENT(g_value_get_object(&item));
-                GstElementFactory *factory = gst_element_get_factory(child);
-                if (factory && g_strcmp0(gst_plugin_feature_get_name(GST_PLUGIN_FEATURE(factory)), "fakesink") == 0)
-                    fake = child;
-                g_value_reset(&item);
-            }
-            g_value_unset(&item);
-            gst_iterator_free(children);
-            blocked = fake != nullptr;
-        }
         chain << output;
         if (chain.contains(nullptr)) {
             cleanup();
@@ -653,12 +711,15 @@ void linkRemotePad(const SharedPtr &shared, GstPad *pad)
         const bool playbackBlocked = blocked;
         auto volumeRef = std::shared_ptr<GstElement>(GST_ELEMENT(gst_object_ref(volume)),
                                                      [](GstElement *e) { gst_object_unref(e); });
-        onUiThread([shared, playbackBlocked, volumeRef] {
+        auto outputRef = std::shared_ptr<GstElement>(GST_ELEMENT(gst_object_ref(output)),
+                                                     [](GstElement *e) { gst_object_unref(e); });
+        onUiThread([shared, playbackBlocked, volumeRef, outputRef] {
             if (shared->closed || !shared->owner)
                 return;
             RemoteMediaStream *stream = shared->owner->remoteMedia();
-            stream->addAudioTrack(playbackBlocked,
-                                  [volumeRef](bool muted) { g_object_set(volumeRef.get(), "mute", muted, nullptr); });
+            stream->addAudioTrack(
+                playbackBlocked, [volumeRef](bool muted) { g_object_set(volumeRef.get(), "mute", muted, nullptr); },
+                [shared, volumeRef, outputRef] { return replaceAudioOutput(shared, volumeRef.get(), outputRef.get()); });
             Q_EMIT shared->owner->remoteStream(stream);
         });
     } else {

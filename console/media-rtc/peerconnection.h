@@ -85,6 +85,8 @@ public:
     virtual bool audioMuted() const = 0;
     // True when the default audio output could not be opened (the view then offers "Click to unmute").
     virtual bool audioPlaybackBlocked() const = 0;
+    // Tries again to open the audio output when it could not be opened; true when sound can play now.
+    virtual bool retryAudioPlayback() { return !audioPlaybackBlocked(); }
 
 Q_SIGNALS:
     void audioPlaybackBlockedChanged();

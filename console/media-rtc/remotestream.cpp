@@ -45,13 +45,22 @@ void RemoteMediaStream::setAudioMuted(bool muted)
         m_applyMute(muted);
 }
 
-void RemoteMediaStream::addAudioTrack(bool playbackBlocked, std::function<void(bool)> applyMute)
+void RemoteMediaStream::addAudioTrack(bool playbackBlocked, std::function<void(bool)> applyMute,
+                                      std::function<bool()> reopenOutput)
 {
     m_hasAudio = true;
     m_applyMute = std::move(applyMute);
+    m_reopenOutput = std::move(reopenOutput);
     if (m_applyMute)
         m_applyMute(m_audioMuted);
     setAudioPlaybackBlocked(playbackBlocked);
+}
+
+bool RemoteMediaStream::retryAudioPlayback()
+{
+    if (m_audioBlocked && m_reopenOutput && m_reopenOutput())
+        setAudioPlaybackBlocked(false);
+    return !m_audioBlocked;
 }
 
 void RemoteMediaStream::setAudioPlaybackBlocked(bool blocked)

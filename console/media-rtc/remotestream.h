@@ -46,14 +46,18 @@ public:
     void setAudioMuted(bool muted) override;
     bool audioMuted() const override { return m_audioMuted; }
     bool audioPlaybackBlocked() const override { return m_audioBlocked; }
+    bool retryAudioPlayback() override;
 
     void addVideoTrack() { m_hasVideo = true; }
-    void addAudioTrack(bool playbackBlocked, std::function<void(bool)> applyMute);
+    // `reopenOutput` tries to open a real output in place of the one that failed; true on success.
+    void addAudioTrack(bool playbackBlocked, std::function<void(bool)> applyMute,
+                       std::function<bool()> reopenOutput = {});
     void setAudioPlaybackBlocked(bool blocked);
 
 private:
     std::shared_ptr<VideoFeed> m_feed;
     std::function<void(bool)> m_applyMute;
+    std::function<bool()> m_reopenOutput;
     bool m_hasVideo = false;
     bool m_hasAudio = false;
     // Sound starts muted: a view that wants it unmutes once the track is there, and a muted view

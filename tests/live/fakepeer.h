@@ -25,7 +25,17 @@ public:
     void setAudioMuted(bool m) override { muted = m; }
     bool audioMuted() const override { return muted; }
     bool audioPlaybackBlocked() const override { return blocked; }
+    /// An output that has become available since opens on the retry.
+    bool retryAudioPlayback() override
+    {
+        ++retries;
+        if (blocked && outputAvailable)
+            blocked = false;
+        return !blocked;
+    }
     bool audio = false;
+    bool outputAvailable = false;
+    int retries = 0;
     bool muted = false;
     bool blocked = false;
     QVideoSink *sink = nullptr;

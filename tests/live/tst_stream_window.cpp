@@ -56,8 +56,14 @@ private Q_SLOTS:
         QCOMPARE(window->mediaState(), QStringLiteral("connected"));
         QVERIFY(stream->muted);
         QVERIFY(window->soundBlocked());
-        stream->blocked = false;
+        // Still no output: it stays muted and offered.
         window->unmute();
+        QVERIFY(stream->muted);
+        QVERIFY(window->soundBlocked());
+        // An output has opened since: the press turns the sound on.
+        stream->outputAvailable = true;
+        window->unmute();
+        QCOMPARE(stream->retries, 2);
         QVERIFY(!stream->muted);
         QVERIFY(!window->soundBlocked());
 
