@@ -3,7 +3,6 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import KorvaneTeam.Core
 import KorvaneTeam.Net
-import KorvaneTeam.Ui
 import KorvaneTeam.Frame
 import KorvaneTeam.Analytics
 import KorvaneTeam.Media

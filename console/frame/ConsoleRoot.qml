@@ -1,7 +1,6 @@
 import QtQuick
 import KorvaneTeam.Core
 import KorvaneTeam.Net
-import KorvaneTeam.Ui
 import KorvaneTeam.Auth
 import KorvaneTeam.Frame
 
