@@ -158,6 +158,8 @@ private Q_SLOTS:
         }
         QCOMPARE(driver.connection()->peer()->connectionState(), QStringLiteral("connected"));
         QCOMPARE(frames.count, 0);
+        if (!sound)
+            QCOMPARE(driver.mediaState(), QStringLiteral("connecting")); // the tile still reads "Connecting…"
         QCOMPARE(time.armed(), QList<int>{30000});
 
         time.advance(29999);
