@@ -1,173 +1,25 @@
 // Frame times while the dashboard's workstation card grid scrolls through a large estate from the demo
-// server, against the plain one-line ListView that scroll_bench uses as its baseline, scrolled the same
-// way (the same pixels per frame) in the same run. Run it on a real display or under xvfb-run (Mesa):
-// the offscreen platform does not pace frames.
+// server, against the plain one-line ListView of scroll_bench, scrolled the same way (the same pixels per
+// frame) in the same run (bench/workstations/scrollharness.h). Run it on a real display or under
+// xvfb-run (Mesa).
 //
 //   card_scroll_bench [--workstations N] [--frames N]
-#include "console/core/localsettings.h"
-#include "console/ui/theme.h"
-#include "console/workstations/workstationstore.h"
-#include "tests/integration/demofixture.h"
+#include "bench/workstations/scrollharness.h"
 
-#include <QElapsedTimer>
-#include <QGuiApplication>
-#include <QQmlContext>
-#include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
-#include <QQuickItem>
-#include <QQuickStyle>
-#include <QQuickView>
-#include <QSignalSpy>
-#include <QTemporaryDir>
-
-#include <algorithm>
-#include <cstdio>
 
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_UiPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_WorkstationsPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_NetPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_AnalyticsPlugin)
 
-using namespace korvane;
-
-namespace {
-
-struct FrameTimes {
-    double medianMs = 0;
-    double p95Ms = 0;
-    double worstMs = 0;
-    int slowFrames = 0; // took longer than two refresh intervals
-    int frames = 0;
-};
-
-// Scrolls `table` by `step` pixels at every swapped frame, from the top until `frames` frames were drawn
-// (wrapping at the end), and times the interval between swaps.
-FrameTimes scroll(QQuickView &view, QQuickItem *table, int frames, double step)
-{
-    QList<double> intervals;
-    intervals.reserve(frames);
-    QElapsedTimer clock;
-    bool started = false;
-    const double maxY = std::max(0.0, table->property("contentHeight").toDouble() - table->height());
-    double y = 0;
-    QEventLoop loop;
-    QObject::connect(&view, &QQuickWindow::frameSwapped, &loop, [&] {
-        if (started)
-            intervals.append(double(clock.nsecsElapsed()) / 1e6);
-        started = true;
-        clock.restart();
-        if (intervals.size() >= frames) {
-            loop.quit();
-            return;
-        }
-        y += step;
-        if (y > maxY)
-            y = 0;
-        table->setProperty("contentY", y);
-    });
-    view.update();
-    loop.exec();
-
-    FrameTimes result;
-    result.frames = int(intervals.size());
-    if (intervals.isEmpty())
-        return result;
-    const double refreshMs = 1000.0 / std::max(1.0, double(view.screen()->refreshRate()));
-    for (double ms : std::as_const(intervals))
-        result.slowFrames += ms > 2 * refreshMs ? 1 : 0;
-    std::sort(intervals.begin(), intervals.end());
-    result.medianMs = intervals.at(intervals.size() / 2);
-    result.p95Ms = intervals.at(qsizetype(intervals.size() * 0.95));
-    result.worstMs = intervals.last();
-    return result;
-}
-
-const char *plainTable = R"(
-import QtQuick
-ListView {
-    objectName: "vmTable"
-    width: 1440; height: 900
-    model: rows
-    delegate: Text { required property int index; width: ListView.view.width; height: 56; text: "Row " + index }
-}
-)";
-
-} // namespace
-
 int main(int argc, char **argv)
 {
-    QGuiApplication app(argc, argv);
-    QQuickStyle::setStyle(QStringLiteral("Material"));
-    int count = 10000;
-    int frames = 600;
-    const QStringList args = app.arguments();
-    if (const qsizetype i = args.indexOf(QStringLiteral("--workstations")); i > 0)
-        count = args.value(i + 1).toInt();
-    if (const qsizetype i = args.indexOf(QStringLiteral("--frames")); i > 0)
-        frames = args.value(i + 1).toInt();
-
-    QTemporaryDir dir;
-    LocalSettings settings(dir.filePath(QStringLiteral("settings.ini")));
-    Theme theme(&settings, false);
-    Theme::setInstance(&theme);
-
-    test::DemoFixture demo(900, count);
-    auto api = demo.client();
-    if (!test::DemoFixture::signIn(*api, demo.settings.superAdministrator)) {
-        std::fprintf(stderr, "cannot sign in to the demo server\n");
-        return 1;
-    }
-    WorkstationStore store(api.get());
-    QSignalSpy applied(&store, &WorkstationStore::estateApplied);
-    store.reload();
-    if (!applied.wait(120000) || store.rowCount() < count) {
-        std::fprintf(stderr, "the estate did not load\n");
-        return 1;
-    }
-
-    const double step = 56.0 * 0.6; // a brisk flick: the same pixels per frame as scroll_bench
-
-    // The baseline: the simplest possible rows over a model of the same size.
-    QQuickView plain;
-    plain.engine()->rootContext()->setContextProperty(QStringLiteral("rows"), count);
-    QQmlComponent component(plain.engine());
-    component.setData(plainTable, QUrl());
-    auto *plainRoot = qobject_cast<QQuickItem *>(component.create());
-    if (!plainRoot) {
-        std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
-        return 1;
-    }
-    plain.setContent(QUrl(), &component, plainRoot);
-    plain.resize(1440, 900);
-    plain.show();
-    const FrameTimes base = scroll(plain, plainRoot, frames, step);
-    plain.hide();
-
-    QQuickView view;
-    view.engine()->addImportPath(QStringLiteral("qrc:/"));
-    view.setInitialProperties({{"api", QVariant::fromValue(api.get())}, {"store", QVariant::fromValue(&store)}});
-    view.setResizeMode(QQuickView::SizeRootObjectToView);
-    view.setSource(QUrl(QStringLiteral("qrc:/KorvaneTeam/Analytics/DashboardSection.qml")));
-    if (view.status() != QQuickView::Ready) {
-        for (const QQmlError &error : view.errors())
-            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
-        return 1;
-    }
-    view.resize(1440, 900);
-    view.show();
-    auto *table = view.rootObject()->findChild<QQuickItem *>(QStringLiteral("cardGrid"));
-    if (!table) {
-        std::fprintf(stderr, "no card grid\n");
-        return 1;
-    }
-    const FrameTimes vms = scroll(view, table, frames, step);
-
-    std::printf("platform: %s, refresh %.0f Hz, %d workstations, %d frames each\n",
-                qPrintable(QGuiApplication::platformName()), view.screen()->refreshRate(), count, frames);
-    std::printf("plain list:  median %.2f ms, p95 %.2f ms, worst %.2f ms, %d slow frames\n", base.medianMs,
-                base.p95Ms, base.worstMs, base.slowFrames);
-    std::printf("card grid:   median %.2f ms, p95 %.2f ms, worst %.2f ms, %d slow frames\n", vms.medianMs,
-                vms.p95Ms, vms.worstMs, vms.slowFrames);
-    std::printf("ratio (p95 card grid / p95 plain list): %.2f\n", base.p95Ms > 0 ? vms.p95Ms / base.p95Ms : 0.0);
-    return vms.frames == frames && base.frames == frames ? 0 : 1;
+    using namespace korvane;
+    return bench::runScrollBench(argc, argv,
+                                 {"card grid", "card_scroll_bench", QStringLiteral("qrc:/KorvaneTeam/Analytics/DashboardSection.qml"),
+                                  QStringLiteral("cardGrid"), [](ApiClient *api, WorkstationStore *store) {
+                                      return QVariantMap{{"api", QVariant::fromValue(api)},
+                                                         {"store", QVariant::fromValue(store)}};
+                                  }});
 }

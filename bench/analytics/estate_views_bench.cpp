@@ -1,5 +1,5 @@
-// Hub status events per second with the dashboard's figures, the bell and the insights panel following
-// the store, against the store alone, on a large estate from the demo server (in process, over
+// Hub status events per second with the dashboard's figures and card grid model, the bell and the
+// insights panel following the store, against the store alone, on a large estate from the demo server (in process, over
 // loopback). Events arrive in bursts, as a socket read delivers them, and the event loop turns between
 // bursts, so the views' once-per-turn recomputation is part of what is measured.
 //
@@ -10,6 +10,7 @@
 #include "console/analytics/insights.h"
 #include "console/analytics/problems.h"
 #include "console/workstations/workstationstore.h"
+#include "bench/benchreport.h"
 #include "tests/integration/demofixture.h"
 
 #include <QCoreApplication>
@@ -18,6 +19,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 
 using namespace korvane;
 
@@ -37,18 +39,27 @@ void turn()
     QCoreApplication::processEvents();
 }
 
-// Applies every event in bursts of `burst`, letting the event loop turn after each; events per second.
+// The thread's processor time in seconds, not the wall clock: on a busy machine a run that loses the
+// processor for a time slice would otherwise count the other programs' work.
+double threadSeconds()
+{
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+}
+
+// Applies every event in bursts of `burst`, letting the event loop turn after each; events per second of
+// processor time.
 double run(WorkstationStore &store, const QList<QJsonObject> &events, int burst)
 {
-    QElapsedTimer clock;
-    clock.start();
+    const double start = threadSeconds();
     for (qsizetype i = 0; i < events.size(); ++i) {
         store.applyStatusEvent(events[i]);
         if ((i + 1) % burst == 0)
             turn();
     }
     turn();
-    return events.size() / (double(clock.nsecsElapsed()) / 1e9);
+    return events.size() / (threadSeconds() - start);
 }
 
 double median(QList<double> values)
@@ -104,6 +115,9 @@ int main(int argc, char **argv)
         {
             analytics::DashboardViewModel dashboard;
             dashboard.setStore(&store);
+            // The dashboard's card grid follows the store through its search proxy.
+            analytics::DashboardCardsModel cards;
+            cards.setStore(&store);
             analytics::ProblemsModel bell;
             bell.setStore(&store);
             analytics::InsightsModel panel;
@@ -124,5 +138,7 @@ int main(int argc, char **argv)
                 "for %lld events\n",
                 v, passes, qlonglong(20000) * rounds);
     std::printf("ratio: %.2f (goal >= 0.8)\n", v / a);
+    bench::reportRow("estate views events per second", bench::formatNumber(v, 0) + " /s",
+                     bench::formatNumber(a, 0) + " /s", bench::formatNumber(v / a, 2), ">= 0.8x", v / a >= 0.8);
     return 0;
 }

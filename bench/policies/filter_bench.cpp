@@ -8,12 +8,15 @@
 //   filter_bench [--lines N] [--rounds R]
 #include "console/policies/filterrules.h"
 #include "console/policies/webfiltereditor.h"
+#include "bench/benchreport.h"
 
 #include <QCoreApplication>
-#include <QElapsedTimer>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
+#include <functional>
+#include <string>
 
 using namespace korvane::policies;
 
@@ -41,17 +44,26 @@ QString listText(int lines)
 
 volatile qsizetype sink = 0;
 
-double medianMs(int rounds, const std::function<void()> &work)
+// The thread's processor time, not the wall clock: on a busy machine a round that loses the processor
+// for a time slice would otherwise count the other programs' work.
+double threadMs()
 {
-    QList<double> times;
-    for (int r = 0; r < rounds; ++r) {
-        QElapsedTimer clock;
-        clock.start();
-        work();
-        times << double(clock.nsecsElapsed()) / 1e6;
-    }
-    std::sort(times.begin(), times.end());
-    return times.at(times.size() / 2);
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return double(now.tv_sec) * 1e3 + double(now.tv_nsec) / 1e6;
+}
+
+double elapsedMs(const std::function<void()> &work)
+{
+    const double start = threadMs();
+    work();
+    return threadMs() - start;
+}
+
+double median(QList<double> values)
+{
+    std::sort(values.begin(), values.end());
+    return values.at(values.size() / 2);
 }
 
 } // namespace
@@ -60,7 +72,7 @@ int main(int argc, char **argv)
 {
     QCoreApplication app(argc, argv);
     int lines = 10000;
-    int rounds = 15;
+    int rounds = 31;
     if (const qsizetype i = app.arguments().indexOf(QStringLiteral("--lines")); i > 0)
         lines = app.arguments().value(i + 1).toInt();
     if (const qsizetype i = app.arguments().indexOf(QStringLiteral("--rounds")); i > 0)
@@ -68,17 +80,16 @@ int main(int argc, char **argv)
 
     const QString text = listText(lines);
 
-    const double baseline = medianMs(rounds, [&text] {
+    const auto plain = [&text] {
         qsizetype total = 0;
         for (const QString &line : text.split(QLatin1Char('\n')))
             total += line.trimmed().toLower().size();
         sink = total;
-    });
-
-    const double check = medianMs(rounds, [&text] {
+    };
+    const auto checkAll = [&text] {
         const QList<DomainFinding> findings = checkDomains(parseList(text, false));
         sink = findings.size();
-    });
+    };
 
     WebFilterPolicy record;
     record.blockedDomains = parseList(text, false);
@@ -89,16 +100,33 @@ int main(int argc, char **argv)
     const QString typedA = text + QStringLiteral("\nexample.co");
     const QString typedB = text + QStringLiteral("\nexample.com");
     bool flip = false;
-    const double keystroke = medianMs(rounds, [&] {
+    const auto keystroke = [&] {
         editor.setText(field, (flip = !flip) ? typedA : typedB);
         // What the panel's bindings read after the change.
-        sink = editor.findings().size() + editor.counts().size() + editor.canSave() + editor.dirty() +
-               editor.missingUncoveredSites().size();
-    });
+        sink = editor.blockedFindings()->count() + editor.allowedFindings()->count() + editor.counts().size() +
+               editor.texts().size() + editor.canSave() + editor.dirty() + editor.missingUncoveredSites().size();
+    };
 
-    std::printf("lines: %d, rounds: %d (medians)\n", lines, rounds);
+    // Rounds interleave the three, so that what the machine does meanwhile touches all of them alike.
+    QList<double> baselines, checks, keystrokes;
+    for (int r = 0; r < rounds; ++r) {
+        baselines << elapsedMs(plain);
+        checks << elapsedMs(checkAll);
+        keystrokes << elapsedMs(keystroke);
+    }
+    const double baseline = median(baselines);
+    const double check = median(checks);
+    const double keystrokeMs = median(keystrokes);
+
+    std::printf("lines: %d, rounds: %d (medians of the thread's processor time)\n", lines, rounds);
     std::printf("baseline split+trim+lower: %8.3f ms\n", baseline);
     std::printf("check the list:            %8.3f ms  ratio %.2f (goal <= 3)\n", check, check / baseline);
-    std::printf("one keystroke:             %8.3f ms  ratio %.2f (goal <= 3)\n", keystroke, keystroke / baseline);
+    std::printf("one keystroke:             %8.3f ms  ratio %.2f (goal <= 3)\n", keystrokeMs, keystrokeMs / baseline);
+    using korvane::bench::formatNumber;
+    const std::string base = formatNumber(baseline, 3) + " ms";
+    korvane::bench::reportRow("filter_bench check " + std::to_string(lines) + " lines", formatNumber(check, 3) + " ms",
+                              base, formatNumber(check / baseline, 2), "<= 3x", check / baseline <= 3);
+    korvane::bench::reportRow("filter_bench one keystroke", formatNumber(keystrokeMs, 3) + " ms", base,
+                              formatNumber(keystrokeMs / baseline, 2), "<= 3x", keystrokeMs / baseline <= 3);
     return 0;
 }

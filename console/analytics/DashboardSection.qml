@@ -246,32 +246,39 @@ Item {
                         text: viewModel.attentionEmptyText
                         color: Theme.textMuted
                     }
+                    // Rows are kept and their values updated as the estate changes.
                     Repeater {
-                        model: viewModel.attentionList
+                        model: viewModel.attentionModel
                         ItemDelegate {
                             id: attentionRow
-                            required property var modelData
+                            required property string workstationId
+                            required property string vm
+                            required property string employee
+                            required property string streamEmployee
+                            required property string statusLabel
+                            required property string statusTone
+                            objectName: "attentionRow"
                             Layout.fillWidth: true
-                            onClicked: section.openStreamRequested(modelData.id, modelData.vm, modelData.streamEmployee)
-                            Accessible.name: modelData.vm + ", " + modelData.employee + ", " + modelData.statusLabel
+                            onClicked: section.openStreamRequested(workstationId, vm, streamEmployee)
+                            Accessible.name: vm + ", " + employee + ", " + statusLabel
                             contentItem: RowLayout {
                                 spacing: 10
                                 Label {
-                                    text: attentionRow.modelData.vm
+                                    text: attentionRow.vm
                                     textFormat: Text.PlainText
                                     color: Theme.text
                                     font.weight: Font.DemiBold
                                 }
                                 Label {
                                     Layout.fillWidth: true
-                                    text: attentionRow.modelData.employee
+                                    text: attentionRow.employee
                                     textFormat: Text.PlainText
                                     color: Theme.textMuted
                                     elide: Text.ElideRight
                                 }
                                 StatusBadge {
-                                    label: attentionRow.modelData.statusLabel
-                                    tone: attentionRow.modelData.statusTone
+                                    label: attentionRow.statusLabel
+                                    tone: attentionRow.statusTone
                                 }
                             }
                         }

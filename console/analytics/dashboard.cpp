@@ -8,6 +8,7 @@
 #include <QLocale>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cmath>
 
 namespace korvane::analytics {
@@ -88,7 +89,64 @@ bool DashboardCardsModel::filterAcceptsRow(int sourceRow, const QModelIndex &) c
     return record && matchesDashboardSearch(*record, m_needle);
 }
 
-DashboardViewModel::DashboardViewModel(QObject *parent) : QObject(parent) {}
+AttentionModel::AttentionModel(QObject *parent) : QAbstractListModel(parent) {}
+
+void AttentionModel::setEntries(const QList<AttentionEntry> &entries)
+{
+    const qsizetype common = std::min(entries.size(), m_entries.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        if (m_entries[i] != entries[i]) {
+            m_entries[i] = entries[i];
+            Q_EMIT dataChanged(index(int(i)), index(int(i)));
+        }
+    }
+    if (entries.size() < m_entries.size()) {
+        beginRemoveRows({}, int(common), int(m_entries.size() - 1));
+        m_entries.resize(common);
+        endRemoveRows();
+    } else if (entries.size() > m_entries.size()) {
+        beginInsertRows({}, int(common), int(entries.size() - 1));
+        m_entries = entries;
+        endInsertRows();
+    }
+}
+
+int AttentionModel::rowCount(const QModelIndex &parent) const
+{
+    return parent.isValid() ? 0 : int(m_entries.size());
+}
+
+QVariant AttentionModel::data(const QModelIndex &index, int role) const
+{
+    if (!checkIndex(index, CheckIndexOption::IndexIsValid | CheckIndexOption::ParentIsInvalid))
+        return {};
+    const AttentionEntry &e = m_entries[index.row()];
+    switch (role) {
+    case IdRole:
+        return e.id;
+    case Qt::DisplayRole:
+    case VmRole:
+        return e.vm;
+    case EmployeeRole:
+        return e.employee.trimmed().isEmpty() ? DashboardViewModel::tr("Unassigned") : e.employee;
+    case StreamEmployeeRole:
+        return e.employee;
+    case StatusLabelRole:
+        return workstations::statusLabel(e.status);
+    case StatusToneRole:
+        return workstations::statusTone(e.status);
+    default:
+        return {};
+    }
+}
+
+QHash<int, QByteArray> AttentionModel::roleNames() const
+{
+    return {{IdRole, "workstationId"}, {VmRole, "vm"},           {EmployeeRole, "employee"},
+            {StreamEmployeeRole, "streamEmployee"}, {StatusLabelRole, "statusLabel"}, {StatusToneRole, "statusTone"}};
+}
+
+DashboardViewModel::DashboardViewModel(QObject *parent) : QObject(parent), m_attention(new AttentionModel(this)) {}
 
 void DashboardViewModel::setApi(ApiClient *api)
 {
@@ -116,9 +174,18 @@ void DashboardViewModel::refresh()
     EstateDigest digest = facts ? facts->digest() : EstateDigest();
     if (digest == m_digest)
         return;
+    const bool attentionChanged = digest.attention != m_digest.attention;
     m_digest = std::move(digest);
-    m_figures = figuresOf(m_digest);
-    Q_EMIT figuresChanged();
+    m_attention->setEntries(m_digest.attention);
+    const DashboardFigures figures = figuresOf(m_digest);
+    QVariantMap pill = this->pill();
+    // Only when something shown changed: an event that moves a machine between two states the figures
+    // do not tell apart re-evaluates nothing.
+    if (figures != m_figures || pill != m_pill || attentionChanged) {
+        m_figures = figures;
+        m_pill = std::move(pill);
+        Q_EMIT figuresChanged();
+    }
 }
 
 void DashboardViewModel::start()

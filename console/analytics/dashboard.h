@@ -6,6 +6,7 @@
 #include "console/analytics/estatedigest.h"
 #include "console/net/apiclient.h"
 
+#include <QAbstractListModel>
 #include <QObject>
 #include <QPointer>
 #include <QSortFilterProxyModel>
@@ -67,6 +68,28 @@ private:
     QString m_needle;
 };
 
+/// The machines that need attention, as rows kept in place: a refresh changes the values of the rows it
+/// touches and adds or removes rows only at the end, so the view keeps its delegates.
+class AttentionModel : public QAbstractListModel {
+    Q_OBJECT
+    QML_ELEMENT
+    QML_UNCREATABLE("Given by the dashboard.")
+
+public:
+    enum Role { IdRole = Qt::UserRole + 1, VmRole, EmployeeRole, StreamEmployeeRole, StatusLabelRole, StatusToneRole };
+
+    explicit AttentionModel(QObject *parent = nullptr);
+    void setEntries(const QList<AttentionEntry> &entries);
+    const QList<AttentionEntry> &entries() const { return m_entries; }
+
+    int rowCount(const QModelIndex &parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex &index, int role = Qt::DisplayRole) const override;
+    QHash<int, QByteArray> roleNames() const override;
+
+private:
+    QList<AttentionEntry> m_entries;
+};
+
 /// The dashboard: greeting, figures, the administrator's card, last week's tracked time, the machines
 /// that need attention. Figures follow the shared estate digest (at most once per event-loop turn);
 /// the week's summary and the administrator are read once, at `start()`, and a failure leaves them
@@ -90,6 +113,8 @@ class DashboardViewModel : public QObject {
     Q_PROPERTY(QString attentionFootnote READ attentionFootnote NOTIFY figuresChanged)
     /// `[{id, vm, employee, statusLabel, statusTone}]`, the first six.
     Q_PROPERTY(QVariantList attentionList READ attentionList NOTIFY figuresChanged)
+    /// The same rows as a model the view keeps its delegates for.
+    Q_PROPERTY(korvane::analytics::AttentionModel *attentionModel READ attentionModel CONSTANT)
     Q_PROPERTY(QString attentionEmptyText READ attentionEmptyText NOTIFY figuresChanged)
     /// `{displayName, email, role, lastSignIn, initials}`; empty until read.
     Q_PROPERTY(QVariantMap administrator READ administrator NOTIFY administratorChanged)
@@ -122,6 +147,7 @@ public:
     QString peopleFootnote() const;
     QString attentionFootnote() const;
     QVariantList attentionList() const;
+    AttentionModel *attentionModel() const { return m_attention; }
     QString attentionEmptyText() const;
     QVariantMap administrator() const { return m_administrator; }
     bool summaryKnown() const { return m_summary.has_value(); }
@@ -151,7 +177,9 @@ private:
     QMetaObject::Connection m_connection;
     std::function<QDateTime()> m_now;
     EstateDigest m_digest;
+    AttentionModel *m_attention;
     DashboardFigures m_figures;
+    QVariantMap m_pill;
     std::optional<ActivitySummary> m_summary;
     QVariantMap m_administrator;
     bool m_started = false;

@@ -120,13 +120,14 @@ void EstateFacts::rebuild()
 {
     m_rebuild = false;
     m_rows.clear();
-    for (std::set<int> &group : m_groups)
-        group.clear();
     m_byStatus.fill(0);
     m_people.clear();
+    const size_t rows = m_store ? size_t(m_store->rowCount()) : 0;
+    for (RowSet &group : m_groups)
+        group.reset(rows);
     if (!m_store)
         return;
-    m_rows.resize(size_t(m_store->rowCount()));
+    m_rows.resize(rows);
     updateRows(0, int(m_rows.size()) - 1);
 }
 
@@ -185,12 +186,8 @@ void EstateFacts::setRow(int row, RowFacts facts)
     ++m_byStatus[size_t(facts.status)];
     const quint16 changedGroups = old.groups ^ facts.groups;
     for (int g = 0; g < GroupCount; ++g) {
-        if (!(changedGroups & (1u << g)))
-            continue;
-        if (facts.groups & (1u << g))
-            m_groups[size_t(g)].insert(row);
-        else
-            m_groups[size_t(g)].erase(row);
+        if (changedGroups & (1u << g))
+            m_groups[size_t(g)].set(row, facts.groups & (1u << g));
     }
     if (old.status < 0 || old.employee != facts.employee) {
         if (old.status >= 0 && !old.employee.isEmpty() && --m_people[old.employee] == 0)
@@ -214,13 +211,12 @@ void EstateFacts::publish()
     d.people = int(m_people.size());
     const auto named = [this](Group g) {
         NamedGroup group;
-        group.count = int(m_groups[size_t(g)].size());
-        for (int row : m_groups[size_t(g)]) {
-            if (group.names.size() >= NamedGroup::Kept)
-                break;
+        group.count = m_groups[size_t(g)].count();
+        m_groups[size_t(g)].visit([&](int row) {
             if (const WorkstationStore::RecordPtr r = m_store->recordAt(row))
                 group.names.append(r->vm);
-        }
+            return group.names.size() < NamedGroup::Kept;
+        });
         return group;
     };
     d.offline = named(Offline);
@@ -231,20 +227,20 @@ void EstateFacts::publish()
     d.updateRequired = named(UpdateRequired);
     d.impersonation = named(Impersonation);
     d.unverified = named(Unverified);
-    for (int row : m_groups[CaptureFailed]) {
+    m_groups[CaptureFailed].visit([&](int row) {
         const WorkstationStore::RecordPtr r = m_store->recordAt(row);
         if (r && r->captureDetail && !r->captureDetail->trimmed().isEmpty()) {
             d.captureDetail = r->captureDetail->trimmed();
-            break;
+            return false;
         }
-    }
-    d.attentionCount = int(m_groups[Attention].size());
-    for (int row : m_groups[Attention]) {
-        if (d.attention.size() >= EstateDigest::AttentionShown)
-            break;
+        return true;
+    });
+    d.attentionCount = m_groups[Attention].count();
+    m_groups[Attention].visit([&](int row) {
         if (const WorkstationStore::RecordPtr r = m_store->recordAt(row))
             d.attention.append({r->id, r->vm, r->employee, r->status});
-    }
+        return d.attention.size() < EstateDigest::AttentionShown;
+    });
     m_digest = std::move(d);
     ++m_passes;
     Q_EMIT changed();

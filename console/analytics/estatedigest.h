@@ -12,7 +12,7 @@
 #include <QStringList>
 
 #include <array>
-#include <set>
+#include <bit>
 #include <vector>
 #include <memory>
 
@@ -82,9 +82,9 @@ private:
 /// `EstateFacts::of(store)` creates it on first use as a child of the store, so every view of that store
 /// reads the same one.
 ///
-/// A status event changes one row; the facts follow it in logarithmic time (each group keeps the sorted
-/// rows of its members, so its first names are at hand) rather than walking 10,000 records again. Rows
-/// inserted, removed or moved rebuild everything once.
+/// A status event changes one row; the facts follow it in constant time (each group is a bit per row, so
+/// a change flips a bit and the first names are found by scanning words from the start) rather than
+/// walking 10,000 records again. Rows inserted, removed or moved rebuild everything once.
 class EstateFacts : public QObject {
     Q_OBJECT
 public:
@@ -102,6 +102,41 @@ Q_SIGNALS:
 private:
     enum Group { Offline, Connecting, Silent, CaptureFailed, VmError, UpdateRequired, Impersonation, Unverified,
                  Attention, GroupCount };
+    /// The rows of one group: a bit per row and the number of bits set.
+    class RowSet {
+    public:
+        void reset(size_t rows)
+        {
+            m_words.assign((rows + 63) / 64, 0);
+            m_count = 0;
+        }
+        void set(int row, bool on)
+        {
+            quint64 &word = m_words[size_t(row) >> 6];
+            const quint64 bit = quint64(1) << (row & 63);
+            if (bool(word & bit) == on)
+                return;
+            word ^= bit;
+            m_count += on ? 1 : -1;
+        }
+        int count() const { return m_count; }
+        /// Calls `visit(row)` for the members in row order until it returns false.
+        template<typename Visit>
+        void visit(Visit visit) const
+        {
+            for (size_t w = 0; w < m_words.size(); ++w) {
+                for (quint64 word = m_words[w]; word != 0; word &= word - 1) {
+                    if (!visit(int(w * 64 + size_t(std::countr_zero(word)))))
+                        return;
+                }
+            }
+        }
+
+    private:
+        std::vector<quint64> m_words;
+        int m_count = 0;
+    };
+
     struct RowFacts {
         int status = -1; // none yet
         quint16 groups = 0;
@@ -117,7 +152,7 @@ private:
 
     QPointer<WorkstationStore> m_store;
     std::vector<RowFacts> m_rows;
-    std::array<std::set<int>, GroupCount> m_groups;
+    std::array<RowSet, GroupCount> m_groups;
     std::array<int, 7> m_byStatus{};
     QHash<QString, int> m_people; // name -> workstations
     EstateDigest m_digest;

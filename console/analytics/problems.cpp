@@ -4,6 +4,8 @@
 
 #include <QSet>
 
+#include <algorithm>
+
 namespace korvane::analytics {
 
 namespace {
@@ -296,11 +298,25 @@ void ProblemsModel::refresh()
     inputs.installs = entriesFrom(m_installs, QStringLiteral("processName"));
     inputs.transfers = entriesFrom(m_transfers, QStringLiteral("fileName"));
 
-    QList<Problem> problems = problemsOf(inputs);
+    const QList<Problem> problems = problemsOf(inputs);
     if (problems != m_problems) {
-        beginResetModel();
-        m_problems = std::move(problems);
-        endResetModel();
+        // Rows keep their place and delegates: changed rows are signalled alone, rows come and go at the end.
+        const qsizetype common = std::min(problems.size(), m_problems.size());
+        for (qsizetype i = 0; i < common; ++i) {
+            if (m_problems[i] != problems[i]) {
+                m_problems[i] = problems[i];
+                Q_EMIT dataChanged(index(int(i)), index(int(i)));
+            }
+        }
+        if (problems.size() < m_problems.size()) {
+            beginRemoveRows({}, int(common), int(m_problems.size() - 1));
+            m_problems.resize(common);
+            endRemoveRows();
+        } else if (problems.size() > m_problems.size()) {
+            beginInsertRows({}, int(common), int(problems.size() - 1));
+            m_problems = problems;
+            endInsertRows();
+        }
     }
     Q_EMIT problemsChanged();
 }

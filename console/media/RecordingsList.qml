@@ -7,7 +7,7 @@ import QtQuick.Layouts
 import KorvaneTeam.Net
 import KorvaneTeam.Ui
 import KorvaneTeam.Media
-import KorvaneTeam.Policies
+import KorvaneTeam.Retention
 
 // One workstation's recordings: a page at a time, playback, and deletion one by one, by selection or
 // all at once. Used by the Screen Recordings section and the workstation page.

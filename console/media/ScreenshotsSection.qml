@@ -10,7 +10,7 @@ import KorvaneTeam.Ui
 import KorvaneTeam.Access
 import KorvaneTeam.Workstations
 import KorvaneTeam.Media
-import KorvaneTeam.Policies
+import KorvaneTeam.Retention
 
 // The Screenshots section: the save panel, the employees and the chosen employee's screenshots by
 // local day, with the viewer, the date range and deletion.

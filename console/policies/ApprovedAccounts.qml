@@ -166,6 +166,15 @@ ColumnLayout {
         textFormat: Text.PlainText
         color: Theme.warning
     }
+    Label {
+        objectName: "accountsSaveError"
+        visible: accountList.saveError !== ""
+        Layout.fillWidth: true
+        text: accountList.saveError
+        textFormat: Text.PlainText
+        color: Theme.danger
+        wrapMode: Text.Wrap
+    }
     RowLayout {
         visible: accountList.errorText !== ""
         Layout.fillWidth: true

@@ -118,7 +118,7 @@ Rectangle {
                 Layout.fillWidth: true
                 label: qsTr("Blocked websites")
                 text: filter.texts["blockedDomains"] ?? ""
-                findings: filter.findings["blockedDomains"]
+                findings: filter.blockedFindings
                 onEdited: text => filter.setText("blockedDomains", text)
             }
             ListEditor {
@@ -126,7 +126,7 @@ Rectangle {
                 Layout.fillWidth: true
                 label: qsTr("Allowed exceptions")
                 text: filter.texts["allowedDomains"] ?? ""
-                findings: filter.findings["allowedDomains"]
+                findings: filter.allowedFindings
                 onEdited: text => filter.setText("allowedDomains", text)
             }
             ListEditor {

@@ -240,7 +240,7 @@ ScrollView {
                 editable: panel.canEdit
                 entryCount: guard.counts["blockedDomains"] ?? 0
                 text: guard.texts["blockedDomains"] ?? ""
-                findings: guard.findings["blockedDomains"]
+                findings: guard.blockedFindings
                 onEdited: text => guard.setText("blockedDomains", text)
             }
             ListEditor {
@@ -251,7 +251,7 @@ ScrollView {
                 editable: panel.canEdit
                 entryCount: guard.counts["allowedDomains"] ?? 0
                 text: guard.texts["allowedDomains"] ?? ""
-                findings: guard.findings["allowedDomains"]
+                findings: guard.allowedFindings
                 onEdited: text => guard.setText("allowedDomains", text)
             }
             UncoveredSitesNote {

@@ -14,7 +14,8 @@ ColumnLayout {
     property string hint: ""
     property string text: ""
     property bool editable: true
-    property var findings: []
+    // A FindingsModel, or nothing.
+    property var findings: null
     property int entryCount: -1
     property string placeholder: ""
 
@@ -67,14 +68,26 @@ ColumnLayout {
             onTextChanged: if (text !== editor.text) editor.edited(text)
         }
     }
-    Repeater {
+    // Only the findings on screen exist: a long list with many findings scrolls here, and an edit
+    // changes only the rows it touched.
+    ListView {
+        id: findingsView
+        objectName: "findings"
+        visible: count > 0
+        Layout.fillWidth: true
+        Layout.preferredHeight: Math.min(contentHeight, 140)
+        clip: true
+        interactive: contentHeight > height
+        boundsBehavior: Flickable.StopAtBounds
         model: editor.findings
+        ScrollBar.vertical: ScrollBar { policy: findingsView.interactive ? ScrollBar.AlwaysOn : ScrollBar.AlwaysOff }
         delegate: Label {
-            required property var modelData
-            Layout.fillWidth: true
-            text: modelData.text
+            required property string findingText
+            required property bool isError
+            width: findingsView.width - (findingsView.interactive ? 12 : 0)
+            text: findingText
             textFormat: Text.PlainText
-            color: modelData.error ? Theme.danger : Theme.warning
+            color: isError ? Theme.danger : Theme.warning
             wrapMode: Text.Wrap
             font.pixelSize: 12
         }

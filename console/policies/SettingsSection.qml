@@ -6,6 +6,7 @@ import KorvaneTeam.Ui
 import KorvaneTeam.Access
 import KorvaneTeam.Workstations
 import KorvaneTeam.Policies
+import KorvaneTeam.Retention
 
 // The Settings section: operational settings, storage and retention, agent releases and privacy.
 Item {

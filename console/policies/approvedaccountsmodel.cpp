@@ -26,17 +26,7 @@ std::optional<std::pair<QStringList, int>> accountsFrom(const QJsonObject &o)
 }
 } // namespace
 
-ApprovedAccountsModel::ApprovedAccountsModel(QObject *parent) : QObject(parent) {}
-
-void ApprovedAccountsModel::setApi(ApiClient *api)
-{
-    if (m_api == api)
-        return;
-    m_api = api;
-    Q_EMIT apiChanged();
-    if (m_complete)
-        reload();
-}
+ApprovedAccountsModel::ApprovedAccountsModel(QObject *parent) : RecordEditor(parent) {}
 
 void ApprovedAccountsModel::setWorkstationId(const QString &id)
 {
@@ -44,14 +34,7 @@ void ApprovedAccountsModel::setWorkstationId(const QString &id)
         return;
     m_workstationId = id;
     Q_EMIT workstationIdChanged();
-    if (m_complete)
-        reload();
-}
-
-void ApprovedAccountsModel::componentComplete()
-{
-    m_complete = true;
-    reload();
+    scopeChanged();
 }
 
 QString ApprovedAccountsModel::basePath() const
@@ -65,20 +48,16 @@ QString ApprovedAccountsModel::countText() const
     return QString::number(m_logins.size()) + (m_logins.size() == 1 ? QStringLiteral(" account") : QStringLiteral(" accounts"));
 }
 
-void ApprovedAccountsModel::reload()
+void ApprovedAccountsModel::clearRecord()
 {
-    const quint64 generation = ++m_generation;
     m_base.reset();
     m_logins.clear();
     m_warnings.clear();
-    m_errorText.clear();
-    m_saved = false;
-    m_saving = false;
     m_olderGuard = false;
-    m_loading = m_api && !m_workstationId.isEmpty();
-    Q_EMIT stateChanged();
-    if (!m_loading)
-        return;
+}
+
+void ApprovedAccountsModel::startLoad(quint64 generation)
+{
     load(generation);
     loadGuard(generation);
 }
@@ -88,19 +67,18 @@ QCoro::Task<> ApprovedAccountsModel::load(quint64 generation)
     QPointer<ApprovedAccountsModel> self(this);
     const QString path = basePath();
     const ApiResponse response = co_await m_api->apiRequest(path);
-    if (!self || generation != m_generation)
+    if (!self || !isCurrent(generation))
         co_return;
-    m_loading = false;
     const auto read = readObject(response, LoadFallback, {QStringLiteral("logins"), QStringLiteral("version")});
     const auto accounts = read.ok() ? accountsFrom(*read.value) : std::nullopt;
     if (accounts) {
         m_base = accounts->first;
         m_logins = accounts->first;
         m_version = accounts->second;
+        finishLoad();
     } else {
-        m_errorText = read.ok() ? LoadFallback : read.error.message;
+        finishLoad(read.ok() ? LoadFallback : read.error.message);
     }
-    Q_EMIT stateChanged();
 }
 
 QCoro::Task<> ApprovedAccountsModel::loadGuard(quint64 generation)
@@ -108,7 +86,7 @@ QCoro::Task<> ApprovedAccountsModel::loadGuard(quint64 generation)
     QPointer<ApprovedAccountsModel> self(this);
     const QString path = QStringLiteral("/api/guard-status/") + QString::fromUtf8(QUrl::toPercentEncoding(m_workstationId));
     const ApiResponse response = co_await m_api->apiRequest(path);
-    if (!self || generation != m_generation)
+    if (!self || !isCurrent(generation))
         co_return;
     // No guard yet (404) or an unreadable status: the guard's version stays unknown.
     const auto read = readObject(response, QString(), {QStringLiteral("virtualMachineId")});
@@ -126,8 +104,7 @@ QString ApprovedAccountsModel::add(const QString &typed)
     if (!problem.isEmpty())
         return problem;
     m_logins << login;
-    m_saved = false;
-    Q_EMIT stateChanged();
+    edited();
     return {};
 }
 
@@ -136,18 +113,7 @@ void ApprovedAccountsModel::remove(int index)
     if (index < 0 || index >= m_logins.size())
         return;
     m_logins.removeAt(index);
-    m_saved = false;
-    Q_EMIT stateChanged();
-}
-
-void ApprovedAccountsModel::save()
-{
-    if (!m_api || !dirty() || m_saving)
-        return;
-    m_saving = true;
-    m_errorText.clear();
-    Q_EMIT stateChanged();
-    runSave(m_generation);
+    edited();
 }
 
 QCoro::Task<> ApprovedAccountsModel::runSave(quint64 generation)
@@ -162,14 +128,12 @@ QCoro::Task<> ApprovedAccountsModel::runSave(quint64 generation)
                        .toJson(QJsonDocument::Compact);
     const QString path = basePath();
     const ApiResponse response = co_await m_api->apiRequest(path, options);
-    if (!self || generation != m_generation)
+    if (!self || !isCurrent(generation))
         co_return;
-    m_saving = false;
     const auto read = readObject(response, SaveFallback, {QStringLiteral("accounts")});
     const auto accounts = read.ok() ? accountsFrom(read.value->value(QStringLiteral("accounts")).toObject()) : std::nullopt;
     if (!accounts) {
-        m_errorText = read.ok() ? SaveFallback : read.error.message;
-        Q_EMIT stateChanged();
+        failSave(read.ok() ? SaveFallback : read.error.message);
         co_return;
     }
     m_base = accounts->first;
@@ -180,8 +144,7 @@ QCoro::Task<> ApprovedAccountsModel::runSave(quint64 generation)
         if (w.isString())
             m_warnings << boundedText(w.toString());
     }
-    m_saved = true;
-    Q_EMIT stateChanged();
+    finishSave(true);
 }
 
 } // namespace korvane::policies

@@ -1,10 +1,7 @@
 #pragma once
 
-#include "console/net/apiclient.h"
+#include "console/policies/recordeditor.h"
 
-#include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QStringList>
 #include <QtQml/qqmlregistration.h>
 
@@ -13,18 +10,11 @@
 namespace korvane::policies {
 
 /// The GitHub accounts approved on one workstation, and whether its guard is old enough to use them.
-class ApprovedAccountsModel : public QObject, public QQmlParserStatus {
+class ApprovedAccountsModel : public RecordEditor {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(korvane::ApiClient *api READ api WRITE setApi NOTIFY apiChanged REQUIRED)
     Q_PROPERTY(QString workstationId READ workstationId WRITE setWorkstationId NOTIFY workstationIdChanged)
     Q_PROPERTY(QStringList logins READ logins NOTIFY stateChanged)
-    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
-    Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
-    Q_PROPERTY(bool saved READ saved NOTIFY stateChanged)
     Q_PROPERTY(bool dirty READ dirty NOTIFY stateChanged)
     Q_PROPERTY(bool savedListEmpty READ savedListEmpty NOTIFY stateChanged)
     Q_PROPERTY(QStringList warnings READ warnings NOTIFY stateChanged)
@@ -38,23 +28,16 @@ public:
 
     explicit ApprovedAccountsModel(QObject *parent = nullptr);
 
-    ApiClient *api() const { return m_api; }
-    void setApi(ApiClient *api);
     QString workstationId() const { return m_workstationId; }
     void setWorkstationId(const QString &id);
     QStringList logins() const { return m_logins; }
-    bool loading() const { return m_loading; }
-    bool loaded() const { return m_base.has_value(); }
-    QString errorText() const { return m_errorText; }
-    bool saving() const { return m_saving; }
-    bool saved() const { return m_saved; }
+    bool loaded() const override { return m_base.has_value(); }
     bool dirty() const { return m_base && m_logins != *m_base; }
     bool savedListEmpty() const { return m_base && m_base->isEmpty(); }
     QStringList warnings() const { return m_warnings; }
     QString countText() const;
     bool olderGuard() const { return m_olderGuard; }
 
-    Q_INVOKABLE void reload();
     /// Adds a typed login; the reason it was refused, or empty when it was added.
     Q_INVOKABLE QString add(const QString &typed);
     Q_INVOKABLE void remove(int index);
@@ -63,15 +46,16 @@ public:
     {
         return m_logins.isEmpty() && restrictionOn && enforce;
     }
-    Q_INVOKABLE void save();
-
-    void classBegin() override {}
-    void componentComplete() override;
 
 Q_SIGNALS:
-    void apiChanged();
     void workstationIdChanged();
-    void stateChanged();
+
+protected:
+    void clearRecord() override;
+    bool canLoad() const override { return m_api && !m_workstationId.isEmpty(); }
+    void startLoad(quint64 generation) override;
+    bool readyToSave() const override { return dirty(); }
+    void startSave(quint64 generation) override { runSave(generation); }
 
 private:
     QCoro::Task<> load(quint64 generation);
@@ -79,19 +63,12 @@ private:
     QCoro::Task<> runSave(quint64 generation);
     QString basePath() const;
 
-    QPointer<ApiClient> m_api;
     QString m_workstationId;
     std::optional<QStringList> m_base;
     QStringList m_logins;
     int m_version = 0;
     QStringList m_warnings;
-    QString m_errorText;
-    bool m_loading = false;
-    bool m_saving = false;
-    bool m_saved = false;
     bool m_olderGuard = false;
-    bool m_complete = false;
-    quint64 m_generation = 0;
 };
 
 } // namespace korvane::policies

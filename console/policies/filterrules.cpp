@@ -4,6 +4,7 @@
 #include <QVariantMap>
 
 #include <algorithm>
+#include <vector>
 
 namespace korvane::policies {
 
@@ -135,21 +136,88 @@ bool startsWithWebScheme(QStringView s)
 }
 } // namespace
 
-QString typoSuggestion(const QString &domain)
+namespace {
+// One bit per character of a name (letters in either case share theirs). An edit adds, removes or swaps at
+// most one character, so names within `limit` edits differ in at most 2 × limit bits: most well-known
+// domains are ruled out with one XOR, without measuring the distance.
+quint64 characterBits(QStringView s)
 {
-    if (wellKnownDomains().contains(domain))
+    quint64 bits = 0;
+    for (const QChar c : s) {
+        const char16_t u = c.unicode();
+        int bit = 0;
+        if (u >= u'a' && u <= u'z')
+            bit = u - u'a';
+        else if (u >= u'A' && u <= u'Z')
+            bit = u - u'A';
+        else if (u >= u'0' && u <= u'9')
+            bit = 26 + (u - u'0');
+        else if (u == u'.')
+            bit = 36;
+        else if (u == u'-')
+            bit = 37;
+        else
+            bit = 38 + u % 26;
+        bits |= quint64(1) << bit;
+    }
+    return bits;
+}
+
+// The number of bits set (without relying on the processor's own instruction).
+int bitCount(quint64 x)
+{
+    x = x - ((x >> 1) & 0x5555555555555555ULL);
+    x = (x & 0x3333333333333333ULL) + ((x >> 2) & 0x3333333333333333ULL);
+    x = (x + (x >> 4)) & 0x0F0F0F0F0F0F0F0FULL;
+    return int((x * 0x0101010101010101ULL) >> 56);
+}
+
+struct KnownDomain {
+    QString name;
+    quint64 bits = 0;
+    int limit = 0; // the largest distance that still names it
+};
+
+// The well-known domains by length, in list order: a name of length n is compared only with those of
+// length n - 2 .. n + 2 (a longer gap is more edits than any limit allows).
+constexpr qsizetype LongestCompared = 64;
+const std::vector<KnownDomain> &knownDomainsNear(qsizetype length)
+{
+    static const std::vector<std::vector<KnownDomain>> byLength = [] {
+        std::vector<std::vector<KnownDomain>> out(size_t(LongestCompared + 1));
+        for (const QString &name : wellKnownDomains()) {
+            const KnownDomain known{name, characterBits(name), name.size() <= 8 ? 1 : 2};
+            for (qsizetype n = std::max<qsizetype>(0, name.size() - known.limit);
+                 n <= std::min(LongestCompared, name.size() + known.limit); ++n)
+                out[size_t(n)].push_back(known);
+        }
+        return out;
+    }();
+    static const std::vector<KnownDomain> none;
+    return length <= LongestCompared ? byLength[size_t(length)] : none;
+}
+} // namespace
+
+QString typoSuggestion(QStringView domain)
+{
+    const std::vector<KnownDomain> &candidates = knownDomainsNear(domain.size());
+    if (candidates.empty())
         return {};
-    QString best;
+    const quint64 bits = characterBits(domain);
+    const KnownDomain *best = nullptr;
     int bestDistance = 0;
-    for (const QString &known : wellKnownDomains()) {
-        const int limit = known.size() <= 8 ? 1 : 2;
-        const int distance = boundedDistance(domain, known, limit);
-        if (distance <= limit && (best.isEmpty() || distance < bestDistance)) {
-            best = known;
+    for (const KnownDomain &known : candidates) {
+        if (bits == known.bits && domain == known.name)
+            return {}; // a well-known domain itself
+        if (bitCount(bits ^ known.bits) > 2 * known.limit)
+            continue;
+        const int distance = boundedDistance(domain, known.name, known.limit);
+        if (distance <= known.limit && (!best || distance < bestDistance)) {
+            best = &known;
             bestDistance = distance;
         }
     }
-    return best;
+    return best ? best->name : QString();
 }
 
 std::optional<DomainFinding> checkDomain(const QString &raw)
@@ -158,20 +226,35 @@ std::optional<DomainFinding> checkDomain(const QString &raw)
     if (entry.isEmpty() || entry == QStringLiteral("*"))
         return std::nullopt;
     const auto error = [&entry](const QString &message) { return DomainFinding{entry, message, true}; };
-    if (std::any_of(entry.cbegin(), entry.cend(), [](QChar c) { return c.isSpace(); }))
-        return error(QStringLiteral("contains a space — one domain per line"));
-    if (entry.contains(QLatin1String(":/")) && !startsWithWebScheme(entry))
+    // One pass for white space and a colon followed by a slash (this runs for every line of a list).
+    bool colonSlash = false;
+    for (qsizetype i = 0; i < entry.size(); ++i) {
+        const QChar c = entry[i];
+        if (c.isSpace())
+            return error(QStringLiteral("contains a space — one domain per line"));
+        colonSlash = colonSlash || (c == QLatin1Char(':') && i + 1 < entry.size() && entry[i + 1] == QLatin1Char('/'));
+    }
+    if (colonSlash && !startsWithWebScheme(entry))
         return error(QStringLiteral("looks like a mistyped address — use just the domain"));
     QStringView view(entry);
     view = view.mid(schemeLength(view));
     if (view.startsWith(QLatin1Char('.')))
         view = view.mid(1);
-    for (const QChar stop : {QLatin1Char('/'), QLatin1Char('@'), QLatin1Char(':')}) {
-        const qsizetype at = view.indexOf(stop);
-        if (at >= 0)
-            view = view.left(at);
+    // Before the first "/", then before the first "@", then before the first ":": before the first of any.
+    for (qsizetype i = 0; i < view.size(); ++i) {
+        const QChar c = view[i];
+        if (c == QLatin1Char('/') || c == QLatin1Char('@') || c == QLatin1Char(':')) {
+            view = view.left(i);
+            break;
+        }
     }
-    const QString domain = view.toString().toLower();
+    // Lower-cased; a copy only when there is an upper-case letter.
+    QString lowered;
+    QStringView domain = view;
+    if (std::any_of(view.cbegin(), view.cend(), [](QChar c) { return c.isUpper(); })) {
+        lowered = view.toString().toLower();
+        domain = lowered;
+    }
     if (domain.isEmpty())
         return error(QStringLiteral("no domain in it"));
     if (!domain.contains(QLatin1Char('.')))
@@ -247,12 +330,15 @@ QString mergeTooltip(const QStringList &fixed)
 
 QStringList missingUncoveredSites(const QStringList &blocked, const QStringList &allowed)
 {
-    QSet<QString> listed;
-    for (const QString &entry : blocked + allowed)
-        listed.insert(entry.trimmed().toLower());
+    const auto listed = [&blocked, &allowed](const QString &site) {
+        const auto same = [&site](const QString &entry) {
+            return QStringView(entry).trimmed().compare(site, Qt::CaseInsensitive) == 0;
+        };
+        return std::any_of(blocked.cbegin(), blocked.cend(), same) || std::any_of(allowed.cbegin(), allowed.cend(), same);
+    };
     QStringList missing;
     for (const QString &site : uncoveredGitHubSites()) {
-        if (!listed.contains(site))
+        if (!listed(site))
             missing << site;
     }
     return missing;
@@ -260,13 +346,89 @@ QStringList missingUncoveredSites(const QStringList &blocked, const QStringList 
 
 bool sameAsSets(const QStringList &a, const QStringList &b)
 {
-    QSet<QString> left;
-    QSet<QString> right;
-    for (const QString &s : a)
-        left.insert(s.toLower());
-    for (const QString &s : b)
-        right.insert(s.toLower());
-    return left == right;
+    return IncrementalSetComparison(b).update(a);
+}
+
+ListChange changeBetween(const QStringList &before, const QStringList &after)
+{
+    ListChange change;
+    const qsizetype oldSize = before.size();
+    const qsizetype newSize = after.size();
+    while (change.head < oldSize && change.head < newSize && before[change.head] == after[change.head])
+        ++change.head;
+    while (change.tail < oldSize - change.head && change.tail < newSize - change.head &&
+           before[oldSize - 1 - change.tail] == after[newSize - 1 - change.tail])
+        ++change.tail;
+    return change;
+}
+
+QList<DomainFinding> IncrementalDomainCheck::update(const QStringList &entries)
+{
+    const ListChange change = changeBetween(m_entries, entries);
+    const qsizetype oldMiddle = m_entries.size() - change.head - change.tail;
+    const qsizetype newMiddle = entries.size() - change.head - change.tail;
+    // Results in place where a line was replaced; removed or inserted where the length changed.
+    const qsizetype replaced = std::min(oldMiddle, newMiddle);
+    for (qsizetype i = change.head; i < change.head + replaced; ++i)
+        m_results[size_t(i)] = checkDomain(entries[i]);
+    const auto at = m_results.begin() + (change.head + replaced);
+    if (oldMiddle > newMiddle) {
+        m_results.erase(at, at + (oldMiddle - newMiddle));
+    } else if (newMiddle > oldMiddle) {
+        std::vector<std::optional<DomainFinding>> added;
+        added.reserve(size_t(newMiddle - oldMiddle));
+        for (qsizetype i = change.head + replaced; i < change.head + newMiddle; ++i)
+            added.push_back(checkDomain(entries[i]));
+        m_results.insert(at, std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
+    }
+    m_lastChecked = newMiddle;
+    m_entries = entries;
+
+    QList<DomainFinding> errors;
+    QList<DomainFinding> warnings;
+    for (const std::optional<DomainFinding> &finding : m_results) {
+        if (finding)
+            (finding->error ? errors : warnings).append(*finding);
+    }
+    return errors + warnings;
+}
+
+IncrementalSetComparison::IncrementalSetComparison(const QStringList &loaded)
+{
+    m_index.reserve(loaded.size());
+    for (const QString &entry : loaded) {
+        const QString key = entry.toLower();
+        if (!m_index.contains(key)) // a repeated entry keeps its first number
+            m_index.insert(key, m_index.size());
+    }
+    m_uses.assign(size_t(m_index.size()), 0);
+}
+
+void IncrementalSetComparison::count(const QString &entry, int by)
+{
+    const auto it = m_index.constFind(entry.toLower());
+    if (it == m_index.cend()) {
+        m_outside += by;
+        return;
+    }
+    qsizetype &uses = m_uses[size_t(*it)];
+    if (uses == 0 && by > 0)
+        ++m_covered;
+    uses += by;
+    if (uses == 0)
+        --m_covered;
+}
+
+bool IncrementalSetComparison::update(const QStringList &entries)
+{
+    const ListChange change = changeBetween(m_entries, entries);
+    for (qsizetype i = change.head; i < m_entries.size() - change.tail; ++i)
+        count(m_entries[i], -1);
+    for (qsizetype i = change.head; i < entries.size() - change.tail; ++i)
+        count(entries[i], +1);
+    m_lastLookedUp = (m_entries.size() - change.tail - change.head) + (entries.size() - change.tail - change.head);
+    m_entries = entries;
+    return m_outside == 0 && m_covered == m_index.size();
 }
 
 std::optional<GuardReport> guardReportFrom(const QJsonObject &o)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QJsonObject>
 #include <QList>
 #include <QString>
@@ -7,6 +8,7 @@
 #include <QVariantList>
 
 #include <optional>
+#include <vector>
 
 namespace korvane::policies {
 
@@ -34,7 +36,7 @@ QVariantList findingsForView(const QList<DomainFinding> &findings);
 /// Insert, delete and substitute each cost 1.
 int levenshtein(QStringView a, QStringView b);
 /// The well-known domain a normalised name is probably a typo of, or empty.
-QString typoSuggestion(const QString &domain);
+QString typoSuggestion(QStringView domain);
 
 const QStringList &wellKnownDomains();
 const QStringList &desktopEmailApps();
@@ -50,6 +52,51 @@ QStringList missingUncoveredSites(const QStringList &blocked, const QStringList 
 
 /// The global panel's comparison: as sets of lower-cased entries.
 bool sameAsSets(const QStringList &a, const QStringList &b);
+
+/// Where a list changed: the entries kept at its start (`head`) and at its end (`tail`); what lies between
+/// was replaced.
+struct ListChange {
+    qsizetype head = 0;
+    qsizetype tail = 0;
+};
+ListChange changeBetween(const QStringList &before, const QStringList &after);
+
+/// The domain check of a list that is edited a keystroke at a time: entries unchanged at either end of
+/// the list keep their earlier result, so an edit re-checks only what lies between.
+class IncrementalDomainCheck {
+public:
+    /// The findings of `entries`, as `checkDomains` gives them.
+    QList<DomainFinding> update(const QStringList &entries);
+    /// How many entries the last update checked (for tests and benchmarks).
+    qsizetype lastChecked() const { return m_lastChecked; }
+
+private:
+    QStringList m_entries;
+    std::vector<std::optional<DomainFinding>> m_results;
+    qsizetype m_lastChecked = 0;
+};
+
+/// `sameAsSets` against a loaded list for a list edited a keystroke at a time: it counts how many edited
+/// entries are each member of the loaded set, and how many are none, so an edit looks up only the entries
+/// it replaced.
+class IncrementalSetComparison {
+public:
+    explicit IncrementalSetComparison(const QStringList &loaded = {});
+    /// Whether `entries`, lower-cased, make exactly the loaded set.
+    bool update(const QStringList &entries);
+    /// How many entries the last update looked up (for tests and benchmarks).
+    qsizetype lastLookedUp() const { return m_lastLookedUp; }
+
+private:
+    void count(const QString &entry, int by);
+
+    QHash<QString, qsizetype> m_index; // lower-cased loaded entry -> its number
+    std::vector<qsizetype> m_uses;     // per loaded member: how many edited entries are it
+    qsizetype m_covered = 0;           // loaded members with a use
+    qsizetype m_outside = 0;           // edited entries that are no loaded member
+    QStringList m_entries;
+    qsizetype m_lastLookedUp = 0;
+};
 
 /// What one guard reported, as the summary reads it.
 struct GuardReport {

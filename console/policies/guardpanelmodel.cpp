@@ -15,16 +15,9 @@ const QStringList &GuardPanelModel::guardToggleKeys()
     return keys;
 }
 
-GuardPanelModel::GuardPanelModel(QObject *parent) : QObject(parent) {}
-
-void GuardPanelModel::setApi(ApiClient *api)
+GuardPanelModel::GuardPanelModel(QObject *parent)
+    : RecordEditor(parent), m_blockedFindings(new FindingsModel(this)), m_allowedFindings(new FindingsModel(this))
 {
-    if (m_api == api)
-        return;
-    m_api = api;
-    Q_EMIT apiChanged();
-    if (m_complete)
-        reload();
 }
 
 void GuardPanelModel::setWorkstationId(const QString &id)
@@ -33,14 +26,7 @@ void GuardPanelModel::setWorkstationId(const QString &id)
         return;
     m_workstationId = id;
     Q_EMIT workstationIdChanged();
-    if (m_complete)
-        reload();
-}
-
-void GuardPanelModel::componentComplete()
-{
-    m_complete = true;
-    reload();
+    scopeChanged();
 }
 
 QString GuardPanelModel::policyPath() const
@@ -96,22 +82,15 @@ QVariantMap GuardPanelModel::counts() const
     return map;
 }
 
-QVariantMap GuardPanelModel::findings() const
+void GuardPanelModel::setList(const QString &field, const QStringList &entries)
 {
-    return {{QStringLiteral("blockedDomains"), findingsForView(checkDomains(m_parsed.value(QStringLiteral("blockedDomains"))))},
-            {QStringLiteral("allowedDomains"), findingsForView(checkDomains(m_parsed.value(QStringLiteral("allowedDomains"))))}};
-}
-
-bool GuardPanelModel::hasDomainError() const
-{
-    return policies::hasDomainError(checkDomains(m_parsed.value(QStringLiteral("blockedDomains")))) ||
-           policies::hasDomainError(checkDomains(m_parsed.value(QStringLiteral("allowedDomains"))));
-}
-
-QStringList GuardPanelModel::missingUncoveredSites() const
-{
-    return policies::missingUncoveredSites(m_parsed.value(QStringLiteral("blockedDomains")),
-                                           m_parsed.value(QStringLiteral("allowedDomains")));
+    m_parsed.insert(field, entries);
+    const bool blocked = field == QStringLiteral("blockedDomains");
+    if (blocked || field == QStringLiteral("allowedDomains")) {
+        (blocked ? m_blockedFindings : m_allowedFindings)->setFindings((blocked ? m_blockedCheck : m_allowedCheck).update(entries));
+        m_missingSites = policies::missingUncoveredSites(m_parsed.value(QStringLiteral("blockedDomains")),
+                                                         m_parsed.value(QStringLiteral("allowedDomains")));
+    }
 }
 
 WebFilterPolicy GuardPanelModel::editedFilter() const
@@ -122,12 +101,6 @@ WebFilterPolicy GuardPanelModel::editedFilter() const
     policy.enforcementMode = m_mode;
     policy.lockdownDisableFirmwareBoot = m_firmwareBoot;
     return policy;
-}
-
-void GuardPanelModel::edited()
-{
-    m_saved = false;
-    Q_EMIT stateChanged();
 }
 
 void GuardPanelModel::setToggle(const QString &key, bool on)
@@ -143,7 +116,7 @@ void GuardPanelModel::setText(const QString &field, const QString &text)
     if (!loaded() || !filterListFields().contains(field) || m_texts.value(field) == text)
         return;
     m_texts.insert(field, text);
-    m_parsed.insert(field, parseList(text, true));
+    setList(field, parseList(text, true));
     edited();
 }
 
@@ -188,7 +161,7 @@ void GuardPanelModel::adoptFilter(const WebFilterPolicy &filter)
     m_parsed.clear();
     for (const QString &field : filterListFields()) {
         m_texts.insert(field, joinList(*listField(filter, field)));
-        m_parsed.insert(field, *listField(filter, field));
+        setList(field, *listField(filter, field));
     }
     m_mode = filter.enforcementMode;
     m_firmwareBoot = filter.lockdownDisableFirmwareBoot;
@@ -209,27 +182,21 @@ void GuardPanelModel::reset()
         return;
     adoptPolicy(*m_policy);
     adoptFilter(*m_filter);
-    m_saved = false;
-    m_saveError.clear();
-    Q_EMIT stateChanged();
+    clearSaveMarks();
 }
 
-void GuardPanelModel::reload()
+void GuardPanelModel::clearRecord()
 {
-    const quint64 generation = ++m_generation;
     m_policy.reset();
     m_filter.reset();
     m_toggles.clear();
     m_texts.clear();
     m_parsed.clear();
-    m_errorText.clear();
-    m_saveError.clear();
-    m_saved = false;
-    m_saving = false;
-    m_loading = m_api && !m_workstationId.isEmpty();
-    Q_EMIT stateChanged();
-    if (m_loading)
-        load(generation);
+    m_blockedCheck = {};
+    m_allowedCheck = {};
+    m_blockedFindings->setFindings({});
+    m_allowedFindings->setFindings({});
+    m_missingSites.clear();
 }
 
 QCoro::Task<> GuardPanelModel::load(quint64 generation)
@@ -241,29 +208,18 @@ QCoro::Task<> GuardPanelModel::load(quint64 generation)
     auto filterCall = m_api->apiRequest(policyPath());
     const ApiResponse policyAnswer = co_await std::move(policyCall);
     const ApiResponse filterAnswer = co_await std::move(filterCall);
-    if (!self || generation != m_generation)
+    if (!self || !isCurrent(generation))
         co_return;
-    m_loading = false;
     const auto policy = readMonitoringPolicy(policyAnswer, LoadFallback);
     const auto filter = readWebFilter(filterAnswer, LoadFallback);
     if (policy.ok() && filter.ok()) {
         adoptPolicy(*policy.value);
         adoptFilter(*filter.value);
+        finishLoad();
     } else {
         // Half a panel is no panel: either failure leaves nothing editable.
-        m_errorText = !policy.ok() ? policy.error.message : filter.error.message;
+        finishLoad(!policy.ok() ? policy.error.message : filter.error.message);
     }
-    Q_EMIT stateChanged();
-}
-
-void GuardPanelModel::save()
-{
-    if (!m_api || !canSave())
-        return;
-    m_saving = true;
-    m_saveError.clear();
-    Q_EMIT stateChanged();
-    runSave(m_generation);
 }
 
 QCoro::Task<> GuardPanelModel::runSave(quint64 generation)
@@ -272,9 +228,7 @@ QCoro::Task<> GuardPanelModel::runSave(quint64 generation)
     QPointer<ApiClient> api = m_api;
     const QString id = QString::fromUtf8(QUrl::toPercentEncoding(m_workstationId));
     const auto fail = [this](const ApiResponse &response, const ApiError &error) {
-        m_saving = false;
-        m_saveError = response.ok() ? error.message : readErrorMessage(response, SaveFallback);
-        Q_EMIT stateChanged();
+        failSave(response.ok() ? error.message : readErrorMessage(response, SaveFallback));
     };
 
     if (switchesChanged()) {
@@ -289,7 +243,7 @@ QCoro::Task<> GuardPanelModel::runSave(quint64 generation)
         options.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
         const QString path = QStringLiteral("/api/monitoring-policies/vm/%1").arg(id);
         const ApiResponse response = co_await api->apiRequest(path, options);
-        if (!self || generation != m_generation)
+        if (!self || !isCurrent(generation))
             co_return;
         const auto read = readMonitoringPolicy(response, SaveFallback);
         if (!read.ok()) {
@@ -316,7 +270,7 @@ QCoro::Task<> GuardPanelModel::runSave(quint64 generation)
         options.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
         const QString path = policyPath();
         const ApiResponse response = co_await api->apiRequest(path, options);
-        if (!self || generation != m_generation)
+        if (!self || !isCurrent(generation))
             co_return;
         const auto read = readWebFilter(response, SaveFallback);
         if (!read.ok()) {
@@ -326,9 +280,7 @@ QCoro::Task<> GuardPanelModel::runSave(quint64 generation)
         adoptFilter(*read.value);
     }
 
-    m_saving = false;
-    m_saved = !dirty();
-    Q_EMIT stateChanged();
+    finishSave(!dirty());
 }
 
 } // namespace korvane::policies

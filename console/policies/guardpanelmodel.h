@@ -1,13 +1,11 @@
 #pragma once
 
-#include "console/net/apiclient.h"
 #include "console/policies/filterrules.h"
+#include "console/policies/findingsmodel.h"
 #include "console/policies/monitoringpolicy.h"
+#include "console/policies/recordeditor.h"
 #include "console/policies/webfilterpolicy.h"
 
-#include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -21,18 +19,10 @@ namespace korvane::policies {
 ///
 /// Both records must load before anything can be edited: a save built on a record that never loaded
 /// would send switches or lists the administrator never saw.
-class GuardPanelModel : public QObject, public QQmlParserStatus {
+class GuardPanelModel : public RecordEditor {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(korvane::ApiClient *api READ api WRITE setApi NOTIFY apiChanged REQUIRED)
     Q_PROPERTY(QString workstationId READ workstationId WRITE setWorkstationId NOTIFY workstationIdChanged)
-    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
-    Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
-    Q_PROPERTY(bool saved READ saved NOTIFY stateChanged)
-    Q_PROPERTY(QString saveError READ saveError NOTIFY stateChanged)
     Q_PROPERTY(bool dirty READ dirty NOTIFY stateChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
     Q_PROPERTY(bool needsConfirmation READ needsConfirmation NOTIFY stateChanged)
@@ -41,7 +31,8 @@ class GuardPanelModel : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariant toggles READ togglesValue NOTIFY stateChanged)
     Q_PROPERTY(QVariant texts READ textsValue NOTIFY stateChanged)
     Q_PROPERTY(QVariant counts READ countsValue NOTIFY stateChanged)
-    Q_PROPERTY(QVariant findings READ findingsValue NOTIFY stateChanged)
+    Q_PROPERTY(korvane::policies::FindingsModel *blockedFindings READ blockedFindings CONSTANT)
+    Q_PROPERTY(korvane::policies::FindingsModel *allowedFindings READ allowedFindings CONSTANT)
     Q_PROPERTY(bool hasDomainError READ hasDomainError NOTIFY stateChanged)
     Q_PROPERTY(QString enforcementMode READ enforcementMode WRITE setEnforcementMode NOTIFY stateChanged)
     Q_PROPERTY(bool firmwareBoot READ firmwareBoot WRITE setFirmwareBoot NOTIFY stateChanged)
@@ -63,20 +54,13 @@ public:
 
     explicit GuardPanelModel(QObject *parent = nullptr);
 
-    ApiClient *api() const { return m_api; }
-    void setApi(ApiClient *api);
     QString workstationId() const { return m_workstationId; }
     void setWorkstationId(const QString &id);
-    bool loading() const { return m_loading; }
-    bool loaded() const { return m_policy.has_value() && m_filter.has_value(); }
-    QString errorText() const { return m_errorText; }
-    bool saving() const { return m_saving; }
-    bool saved() const { return m_saved; }
-    QString saveError() const { return m_saveError; }
+    bool loaded() const override { return m_policy.has_value() && m_filter.has_value(); }
     bool switchesChanged() const;
     bool filterChanged() const;
     bool dirty() const { return loaded() && (switchesChanged() || filterChanged()); }
-    bool canSave() const { return dirty() && !hasDomainError() && !m_saving; }
+    bool canSave() const { return dirty() && !hasDomainError() && !saving(); }
     bool needsConfirmation() const { return switchesChanged() && needsMaintenanceConfirmation(m_toggles); }
     bool ownPolicy() const { return m_policy && m_policy->virtualMachineId == m_workstationId; }
     bool maintenanceOn() const { return m_policy && m_policy->toggles.value(MaintenanceKey); }
@@ -86,14 +70,14 @@ public:
     QVariant textsValue() const { return texts(); }
     QVariantMap counts() const;
     QVariant countsValue() const { return counts(); }
-    QVariantMap findings() const;
-    QVariant findingsValue() const { return findings(); }
-    bool hasDomainError() const;
+    FindingsModel *blockedFindings() const { return m_blockedFindings; }
+    FindingsModel *allowedFindings() const { return m_allowedFindings; }
+    bool hasDomainError() const { return m_blockedFindings->hasError() || m_allowedFindings->hasError(); }
     QString enforcementMode() const { return m_mode; }
     void setEnforcementMode(const QString &mode);
     bool firmwareBoot() const { return m_firmwareBoot; }
     void setFirmwareBoot(bool on);
-    QStringList missingUncoveredSites() const;
+    QStringList missingUncoveredSites() const { return m_missingSites; }
     bool tokenConfigured() const { return m_filter && m_filter->tokenConfigured; }
     QString tokenStateText() const { return m_filter ? policies::tokenStateText(*m_filter) : QString(); }
     bool savedRestriction() const { return m_policy && m_policy->toggles.value(QStringLiteral("gitHubAccountRestriction")); }
@@ -104,49 +88,47 @@ public:
     /// The edited filter: the loaded record with the edited lists, mode and firmware flag.
     WebFilterPolicy editedFilter() const;
 
-    Q_INVOKABLE void reload();
     Q_INVOKABLE void setToggle(const QString &key, bool on);
     Q_INVOKABLE void setText(const QString &field, const QString &text);
     Q_INVOKABLE void reset();
-    /// Saves what changed, in order: the monitoring switches, then the filter. The caller has asked the
-    /// maintenance confirmation when `needsConfirmation`.
-    Q_INVOKABLE void save();
+    // save() sends what changed, in order: the monitoring switches, then the filter. The caller has asked
+    // the maintenance confirmation when `needsConfirmation`.
     Q_INVOKABLE void mergeDesktopEmailApps();
     Q_INVOKABLE void blockUncoveredSites();
     Q_INVOKABLE QString desktopEmailTooltip() const { return mergeTooltip(desktopEmailApps()); }
     Q_INVOKABLE void adoptToken(bool configured, const QDateTime &updatedUtc);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 Q_SIGNALS:
-    void apiChanged();
     void workstationIdChanged();
-    void stateChanged();
+
+protected:
+    void clearRecord() override;
+    bool canLoad() const override { return m_api && !m_workstationId.isEmpty(); }
+    void startLoad(quint64 generation) override { load(generation); }
+    bool readyToSave() const override { return canSave(); }
+    void startSave(quint64 generation) override { runSave(generation); }
 
 private:
     QCoro::Task<> load(quint64 generation);
     QCoro::Task<> runSave(quint64 generation);
     void adoptPolicy(const MonitoringPolicy &policy);
     void adoptFilter(const WebFilterPolicy &filter);
-    void edited();
+    // Parses one edited list (entries as given, or parsed from its text) and checks the website lists.
+    void setList(const QString &field, const QStringList &entries);
 
-    QPointer<ApiClient> m_api;
     QString m_workstationId;
     std::optional<MonitoringPolicy> m_policy;
     std::optional<WebFilterPolicy> m_filter;
     Toggles m_toggles;
     QMap<QString, QString> m_texts;
     QMap<QString, QStringList> m_parsed;
+    FindingsModel *m_blockedFindings;
+    FindingsModel *m_allowedFindings;
+    IncrementalDomainCheck m_blockedCheck;
+    IncrementalDomainCheck m_allowedCheck;
+    QStringList m_missingSites;
     QString m_mode;
     bool m_firmwareBoot = false;
-    QString m_errorText;
-    QString m_saveError;
-    bool m_loading = false;
-    bool m_saving = false;
-    bool m_saved = false;
-    bool m_complete = false;
-    quint64 m_generation = 0;
 };
 
 } // namespace korvane::policies

@@ -7,17 +7,7 @@
 
 namespace korvane::policies {
 
-MonitoringPolicyEditor::MonitoringPolicyEditor(QObject *parent) : QObject(parent) {}
-
-void MonitoringPolicyEditor::setApi(ApiClient *api)
-{
-    if (m_api == api)
-        return;
-    m_api = api;
-    Q_EMIT apiChanged();
-    if (m_complete)
-        reload();
-}
+MonitoringPolicyEditor::MonitoringPolicyEditor(QObject *parent) : RecordEditor(parent) {}
 
 void MonitoringPolicyEditor::setWorkstationId(const QString &id)
 {
@@ -25,14 +15,7 @@ void MonitoringPolicyEditor::setWorkstationId(const QString &id)
         return;
     m_workstationId = id;
     Q_EMIT workstationIdChanged();
-    if (m_complete)
-        reload();
-}
-
-void MonitoringPolicyEditor::componentComplete()
-{
-    m_complete = true;
-    reload();
+    scopeChanged();
 }
 
 bool MonitoringPolicyEditor::dirty() const
@@ -81,19 +64,10 @@ QVariantList MonitoringPolicyEditor::groups() const
     return list;
 }
 
-void MonitoringPolicyEditor::reload()
+void MonitoringPolicyEditor::clearRecord()
 {
-    const quint64 generation = ++m_generation;
     m_base.reset();
     m_working.clear();
-    m_errorText.clear();
-    m_saveError.clear();
-    m_saved = false;
-    m_saving = false;
-    m_loading = m_api != nullptr;
-    Q_EMIT stateChanged();
-    if (m_api)
-        load(generation);
 }
 
 QCoro::Task<> MonitoringPolicyEditor::load(quint64 generation)
@@ -104,15 +78,12 @@ QCoro::Task<> MonitoringPolicyEditor::load(quint64 generation)
                                 : QStringLiteral("/api/monitoring-policies/vm/%1/effective")
                                       .arg(QString::fromUtf8(QUrl::toPercentEncoding(m_workstationId)));
     const ApiResponse response = co_await m_api->apiRequest(path);
-    if (!self || generation != m_generation)
+    if (!self || !isCurrent(generation))
         co_return;
-    m_loading = false;
     const auto read = readMonitoringPolicy(response, global ? GlobalLoadFallback : VmLoadFallback);
     if (read.ok())
         adopt(*read.value);
-    else
-        m_errorText = read.error.message;
-    Q_EMIT stateChanged();
+    finishLoad(read.ok() ? QString() : read.error.message);
 }
 
 void MonitoringPolicyEditor::adopt(const MonitoringPolicy &policy)
@@ -126,8 +97,7 @@ void MonitoringPolicyEditor::setToggle(const QString &key, bool on)
     if (!m_base || !toggleKeys().contains(key) || m_working.value(key) == on)
         return;
     m_working.insert(key, on);
-    m_saved = false;
-    Q_EMIT stateChanged();
+    edited();
 }
 
 void MonitoringPolicyEditor::reset()
@@ -135,19 +105,7 @@ void MonitoringPolicyEditor::reset()
     if (!m_base)
         return;
     m_working = m_base->toggles;
-    m_saved = false;
-    m_saveError.clear();
-    Q_EMIT stateChanged();
-}
-
-void MonitoringPolicyEditor::save()
-{
-    if (!m_api || !dirty() || m_saving)
-        return;
-    m_saving = true;
-    m_saveError.clear();
-    Q_EMIT stateChanged();
-    runSave(m_generation);
+    clearSaveMarks();
 }
 
 QCoro::Task<> MonitoringPolicyEditor::runSave(quint64 generation)
@@ -167,25 +125,22 @@ QCoro::Task<> MonitoringPolicyEditor::runSave(quint64 generation)
     options.body = QJsonDocument(body).toJson(QJsonDocument::Compact);
     const Toggles sent = m_working;
     const ApiResponse response = co_await m_api->apiRequest(path, options);
-    if (!self || generation != m_generation)
+    if (!self || !isCurrent(generation))
         co_return;
-    m_saving = false;
     const auto read = readMonitoringPolicy(response, global ? GlobalSaveFallback : VmSaveFallback);
-    if (read.ok()) {
-        // Switches flipped while the save ran stay edited on top of the new record.
-        const Toggles edited = m_working;
-        adopt(*read.value);
-        for (const QString &key : toggleKeys()) {
-            if (edited.value(key) != sent.value(key))
-                m_working.insert(key, edited.value(key));
-        }
-        m_saved = !dirty();
-        Q_EMIT stateChanged();
-        Q_EMIT savedPolicy();
+    if (!read.ok()) {
+        failSave(read.error.message);
         co_return;
     }
-    m_saveError = read.error.message;
-    Q_EMIT stateChanged();
+    // Switches flipped while the save ran stay edited on top of the new record.
+    const Toggles edits = m_working;
+    adopt(*read.value);
+    for (const QString &key : toggleKeys()) {
+        if (edits.value(key) != sent.value(key))
+            m_working.insert(key, edits.value(key));
+    }
+    finishSave(!dirty());
+    Q_EMIT savedPolicy();
 }
 
 } // namespace korvane::policies

@@ -4,24 +4,13 @@
 
 #include <QJsonDocument>
 
+#include <algorithm>
+
 namespace korvane::policies {
 
-WebFilterEditor::WebFilterEditor(QObject *parent) : QObject(parent) {}
-
-void WebFilterEditor::setApi(ApiClient *api)
+WebFilterEditor::WebFilterEditor(QObject *parent)
+    : RecordEditor(parent), m_blockedFindings(new FindingsModel(this)), m_allowedFindings(new FindingsModel(this))
 {
-    if (m_api == api)
-        return;
-    m_api = api;
-    Q_EMIT apiChanged();
-    if (m_complete)
-        reload();
-}
-
-void WebFilterEditor::componentComplete()
-{
-    m_complete = true;
-    reload();
 }
 
 WebFilterPolicy WebFilterEditor::edited() const
@@ -36,9 +25,15 @@ WebFilterPolicy WebFilterEditor::edited() const
 
 void WebFilterEditor::refresh(const QString &field)
 {
-    m_parsed.insert(field, parseList(m_texts.value(field), false));
-    if (field == QStringLiteral("blockedDomains") || field == QStringLiteral("allowedDomains"))
-        m_findings.insert(field, checkDomains(m_parsed.value(field)));
+    const QStringList parsed = parseList(m_texts.value(field), false);
+    m_parsed.insert(field, parsed);
+    const bool blocked = field == QStringLiteral("blockedDomains");
+    if (blocked || field == QStringLiteral("allowedDomains")) {
+        (blocked ? m_blockedFindings : m_allowedFindings)->setFindings((blocked ? m_blockedCheck : m_allowedCheck).update(parsed));
+        m_missingSites = policies::missingUncoveredSites(m_parsed.value(QStringLiteral("blockedDomains")),
+                                                         m_parsed.value(QStringLiteral("allowedDomains")));
+    }
+    m_listDiffers.insert(field, !m_comparisons[field].update(parsed));
 }
 
 void WebFilterEditor::refreshDirty()
@@ -46,16 +41,19 @@ void WebFilterEditor::refreshDirty()
     m_dirty = false;
     if (!m_base)
         return;
-    if (m_mode != m_base->enforcementMode || m_firmwareBoot != m_base->lockdownDisableFirmwareBoot) {
-        m_dirty = true;
-        return;
-    }
-    for (const QString &field : filterListFields()) {
-        if (!sameAsSets(m_parsed.value(field), *listField(*m_base, field))) {
-            m_dirty = true;
-            return;
-        }
-    }
+    m_dirty = m_mode != m_base->enforcementMode || m_firmwareBoot != m_base->lockdownDisableFirmwareBoot ||
+              std::any_of(m_listDiffers.cbegin(), m_listDiffers.cend(), [](bool differs) { return differs; });
+}
+
+void WebFilterEditor::clearLists()
+{
+    m_texts.clear();
+    m_parsed.clear();
+    m_comparisons.clear();
+    m_listDiffers.clear();
+    m_missingSites.clear();
+    m_blockedCheck = {};
+    m_allowedCheck = {};
 }
 
 QVariantMap WebFilterEditor::texts() const
@@ -74,24 +72,6 @@ QVariantMap WebFilterEditor::counts() const
     return map;
 }
 
-QVariantMap WebFilterEditor::findings() const
-{
-    return {{QStringLiteral("blockedDomains"), findingsForView(m_findings.value(QStringLiteral("blockedDomains")))},
-            {QStringLiteral("allowedDomains"), findingsForView(m_findings.value(QStringLiteral("allowedDomains")))}};
-}
-
-bool WebFilterEditor::hasDomainError() const
-{
-    return policies::hasDomainError(m_findings.value(QStringLiteral("blockedDomains"))) ||
-           policies::hasDomainError(m_findings.value(QStringLiteral("allowedDomains")));
-}
-
-QStringList WebFilterEditor::missingUncoveredSites() const
-{
-    return policies::missingUncoveredSites(m_parsed.value(QStringLiteral("blockedDomains")),
-                                           m_parsed.value(QStringLiteral("allowedDomains")));
-}
-
 int WebFilterEditor::count(const QString &field) const
 {
     return int(m_parsed.value(field).size());
@@ -100,8 +80,7 @@ int WebFilterEditor::count(const QString &field) const
 void WebFilterEditor::edit()
 {
     refreshDirty();
-    m_saved = false;
-    Q_EMIT stateChanged();
+    edited();
 }
 
 void WebFilterEditor::setText(const QString &field, const QString &text)
@@ -144,8 +123,9 @@ void WebFilterEditor::blockUncoveredSites()
 void WebFilterEditor::adopt(const WebFilterPolicy &policy)
 {
     m_base = policy;
-    m_texts.clear();
+    clearLists();
     for (const QString &field : filterListFields()) {
+        m_comparisons.insert(field, IncrementalSetComparison(*listField(policy, field)));
         m_texts.insert(field, joinList(*listField(policy, field)));
         refresh(field);
     }
@@ -168,27 +148,20 @@ void WebFilterEditor::reset()
     if (!m_base)
         return;
     adopt(*m_base);
-    m_saved = false;
-    m_saveError.clear();
-    Q_EMIT stateChanged();
+    clearSaveMarks();
 }
 
-void WebFilterEditor::reload()
+void WebFilterEditor::clearRecord()
 {
-    const quint64 generation = ++m_generation;
     m_base.reset();
-    m_texts.clear();
-    m_parsed.clear();
-    m_findings.clear();
+    clearLists();
+    m_blockedFindings->setFindings({});
+    m_allowedFindings->setFindings({});
     m_dirty = false;
-    m_errorText.clear();
-    m_saveError.clear();
-    m_saved = false;
-    m_saving = false;
-    m_loading = m_api != nullptr;
-    Q_EMIT stateChanged();
-    if (!m_api)
-        return;
+}
+
+void WebFilterEditor::startLoad(quint64 generation)
+{
     load(generation);
     loadGuards(++m_guardGeneration);
 }
@@ -197,15 +170,12 @@ QCoro::Task<> WebFilterEditor::load(quint64 generation)
 {
     QPointer<WebFilterEditor> self(this);
     const ApiResponse response = co_await m_api->apiRequest(Path);
-    if (!self || generation != m_generation)
+    if (!self || !isCurrent(generation))
         co_return;
-    m_loading = false;
     const auto read = readWebFilter(response, LoadFallback);
     if (read.ok())
         adopt(*read.value);
-    else
-        m_errorText = read.error.message;
-    Q_EMIT stateChanged();
+    finishLoad(read.ok() ? QString() : read.error.message);
 }
 
 QCoro::Task<> WebFilterEditor::loadGuards(quint64 generation)
@@ -229,16 +199,6 @@ QCoro::Task<> WebFilterEditor::loadGuards(quint64 generation)
     Q_EMIT guardsChanged();
 }
 
-void WebFilterEditor::save()
-{
-    if (!m_api || !canSave())
-        return;
-    m_saving = true;
-    m_saveError.clear();
-    Q_EMIT stateChanged();
-    runSave(m_generation);
-}
-
 QCoro::Task<> WebFilterEditor::runSave(quint64 generation)
 {
     QPointer<WebFilterEditor> self(this);
@@ -246,18 +206,15 @@ QCoro::Task<> WebFilterEditor::runSave(quint64 generation)
     options.method = QByteArrayLiteral("PUT");
     options.body = QJsonDocument(editableJson(edited())).toJson(QJsonDocument::Compact);
     const ApiResponse response = co_await m_api->apiRequest(Path, options);
-    if (!self || generation != m_generation)
+    if (!self || !isCurrent(generation))
         co_return;
-    m_saving = false;
     const auto read = readWebFilter(response, SaveFallback);
     if (!read.ok()) {
-        m_saveError = read.error.message;
-        Q_EMIT stateChanged();
+        failSave(read.error.message);
         co_return;
     }
     adopt(*read.value);
-    m_saved = true;
-    Q_EMIT stateChanged();
+    finishSave(true);
     loadGuards(++m_guardGeneration);
 }
 

@@ -1,12 +1,10 @@
 #pragma once
 
-#include "console/net/apiclient.h"
 #include "console/policies/filterrules.h"
+#include "console/policies/findingsmodel.h"
+#include "console/policies/recordeditor.h"
 #include "console/policies/webfilterpolicy.h"
 
-#include <QObject>
-#include <QPointer>
-#include <QQmlParserStatus>
 #include <QVariantMap>
 #include <QtQml/qqmlregistration.h>
 
@@ -17,17 +15,9 @@ namespace korvane::policies {
 /// The global "Website & GitHub filter" panel: the loaded record, the lists edited as text (one entry per
 /// line), the domain findings, and what the guards report. Dirty compares lists as sets of lower-cased
 /// entries, so reordering or changing case is no edit here.
-class WebFilterEditor : public QObject, public QQmlParserStatus {
+class WebFilterEditor : public RecordEditor {
     Q_OBJECT
     QML_ELEMENT
-    Q_INTERFACES(QQmlParserStatus)
-    Q_PROPERTY(korvane::ApiClient *api READ api WRITE setApi NOTIFY apiChanged REQUIRED)
-    Q_PROPERTY(bool loading READ loading NOTIFY stateChanged)
-    Q_PROPERTY(bool loaded READ loaded NOTIFY stateChanged)
-    Q_PROPERTY(QString errorText READ errorText NOTIFY stateChanged)
-    Q_PROPERTY(bool saving READ saving NOTIFY stateChanged)
-    Q_PROPERTY(bool saved READ saved NOTIFY stateChanged)
-    Q_PROPERTY(QString saveError READ saveError NOTIFY stateChanged)
     Q_PROPERTY(bool dirty READ dirty NOTIFY stateChanged)
     Q_PROPERTY(bool canSave READ canSave NOTIFY stateChanged)
     /// The six lists as edited text, by field name.
@@ -36,8 +26,9 @@ class WebFilterEditor : public QObject, public QQmlParserStatus {
     Q_PROPERTY(QVariant counts READ countsValue NOTIFY stateChanged)
     Q_PROPERTY(QString enforcementMode READ enforcementMode WRITE setEnforcementMode NOTIFY stateChanged)
     Q_PROPERTY(bool firmwareBoot READ firmwareBoot WRITE setFirmwareBoot NOTIFY stateChanged)
-    /// Findings under the blocked and allowed lists: {blockedDomains: [{text, error}], allowedDomains: [...]}.
-    Q_PROPERTY(QVariant findings READ findingsValue NOTIFY stateChanged)
+    /// Findings under the blocked and allowed lists.
+    Q_PROPERTY(korvane::policies::FindingsModel *blockedFindings READ blockedFindings CONSTANT)
+    Q_PROPERTY(korvane::policies::FindingsModel *allowedFindings READ allowedFindings CONSTANT)
     Q_PROPERTY(bool hasDomainError READ hasDomainError NOTIFY stateChanged)
     Q_PROPERTY(QStringList missingUncoveredSites READ missingUncoveredSites NOTIFY stateChanged)
     Q_PROPERTY(bool tokenConfigured READ tokenConfigured NOTIFY stateChanged)
@@ -54,16 +45,9 @@ public:
 
     explicit WebFilterEditor(QObject *parent = nullptr);
 
-    ApiClient *api() const { return m_api; }
-    void setApi(ApiClient *api);
-    bool loading() const { return m_loading; }
-    bool loaded() const { return m_base.has_value(); }
-    QString errorText() const { return m_errorText; }
-    bool saving() const { return m_saving; }
-    bool saved() const { return m_saved; }
-    QString saveError() const { return m_saveError; }
+    bool loaded() const override { return m_base.has_value(); }
     bool dirty() const { return m_dirty; }
-    bool canSave() const { return dirty() && !hasDomainError() && !m_saving; }
+    bool canSave() const { return dirty() && !hasDomainError() && !saving(); }
     QVariantMap texts() const;
     QVariant textsValue() const { return texts(); }
     QVariantMap counts() const;
@@ -72,10 +56,10 @@ public:
     void setEnforcementMode(const QString &mode);
     bool firmwareBoot() const { return m_firmwareBoot; }
     void setFirmwareBoot(bool on);
-    QVariantMap findings() const;
-    QVariant findingsValue() const { return findings(); }
-    bool hasDomainError() const;
-    QStringList missingUncoveredSites() const;
+    FindingsModel *blockedFindings() const { return m_blockedFindings; }
+    FindingsModel *allowedFindings() const { return m_allowedFindings; }
+    bool hasDomainError() const { return m_blockedFindings->hasError() || m_allowedFindings->hasError(); }
+    QStringList missingUncoveredSites() const { return m_missingSites; }
     bool tokenConfigured() const { return m_base && m_base->tokenConfigured; }
     QString tokenStateText() const { return m_base ? policies::tokenStateText(*m_base) : QString(); }
     QStringList guardLines() const { return m_guards.lines; }
@@ -87,52 +71,50 @@ public:
     /// Replaces the loaded record and the working copy (what a load does).
     void adopt(const WebFilterPolicy &policy);
 
-    Q_INVOKABLE void reload();
     Q_INVOKABLE void setText(const QString &field, const QString &text);
     /// Entries of an edited list.
     Q_INVOKABLE int count(const QString &field) const;
     Q_INVOKABLE void reset();
-    Q_INVOKABLE void save();
     Q_INVOKABLE void mergeDesktopEmailApps();
     Q_INVOKABLE void blockUncoveredSites();
     Q_INVOKABLE QString desktopEmailTooltip() const { return mergeTooltip(desktopEmailApps()); }
     /// A token call answered: the record's token state changes, nothing else.
     Q_INVOKABLE void adoptToken(bool configured, const QDateTime &updatedUtc);
 
-    void classBegin() override {}
-    void componentComplete() override;
-
 Q_SIGNALS:
-    void apiChanged();
-    void stateChanged();
     void guardsChanged();
+
+protected:
+    void clearRecord() override;
+    void startLoad(quint64 generation) override;
+    bool readyToSave() const override { return canSave(); }
+    void startSave(quint64 generation) override { runSave(generation); }
 
 private:
     QCoro::Task<> load(quint64 generation);
     QCoro::Task<> loadGuards(quint64 generation);
     QCoro::Task<> runSave(quint64 generation);
     void edit();
-    // Parses one edited list again and, for the website lists, checks it; then the dirty flag.
+    // Parses one edited list again, checks it (website lists) and compares it with the loaded record.
     void refresh(const QString &field);
     void refreshDirty();
+    void clearLists();
 
-    QPointer<ApiClient> m_api;
     std::optional<WebFilterPolicy> m_base;
     QMap<QString, QString> m_texts;
     QMap<QString, QStringList> m_parsed;
-    QMap<QString, QList<DomainFinding>> m_findings;
+    QMap<QString, IncrementalSetComparison> m_comparisons; // each edited list against the loaded one
+    QMap<QString, bool> m_listDiffers;
+    FindingsModel *m_blockedFindings;
+    FindingsModel *m_allowedFindings;
+    IncrementalDomainCheck m_blockedCheck;
+    IncrementalDomainCheck m_allowedCheck;
+    QStringList m_missingSites;
     bool m_dirty = false;
     QString m_mode;
     bool m_firmwareBoot = false;
-    QString m_errorText;
-    QString m_saveError;
-    bool m_loading = false;
-    bool m_saving = false;
-    bool m_saved = false;
-    bool m_complete = false;
     GuardSummary m_guards;
     bool m_guardsLoaded = false;
-    quint64 m_generation = 0;
     quint64 m_guardGeneration = 0;
 };
 

@@ -18,6 +18,7 @@
 
 #include <QAbstractItemModelTester>
 #include <QElapsedTimer>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -417,6 +418,9 @@ private Q_SLOTS:
         test::DemoFixture demo;
         Console console(demo, demo.settings.superAdministrator);
         QVERIFY(console.frame);
+        console.window.resize(1400, 900);
+        console.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&console.window));
         QTRY_VERIFY_WITH_TIMEOUT(console.frame->store() && console.frame->store()->loaded(), 10000);
         WorkstationStore *store = console.frame->store();
         QTRY_COMPARE_WITH_TIMEOUT(store->liveStatusText(), QStringLiteral("live"), 10000);
@@ -436,8 +440,20 @@ private Q_SLOTS:
         QTRY_COMPARE(problems->count(), int(problemKinds().size()) - 1);
         QCOMPARE(problems->panelState(), QStringLiteral("list"));
 
+        QAbstractItemModelTester attentionTester(dashboard->attentionModel(),
+                                                 QAbstractItemModelTester::FailureReportingMode::QtTest);
         const int attention = dashboard->attention();
         const int stoppedInsightRow = 3;
+        // The "Needs attention" rows on the page, to check that a refresh keeps them.
+        const auto attentionRows = [&console] {
+            QList<QQuickItem *> rows;
+            itemsNamed(qobject_cast<QQuickItem *>(console.root.get()), QStringLiteral("attentionRow"), rows);
+            return rows;
+        };
+        QTRY_COMPARE(attentionRows().size(), std::min(attention, 6));
+        QList<QPointer<QQuickItem>> rowsBefore;
+        for (QQuickItem *row : attentionRows())
+            rowsBefore << row;
         const QString connectedVm = store->recordAt(0)->vm;
         QCOMPARE(store->recordAt(0)->status, workstations::WorkstationStatus::Connected);
         const QStringList silentBefore = [&] {
@@ -463,6 +479,12 @@ private Q_SLOTS:
         QTRY_COMPARE_WITH_TIMEOUT(insights->needAttention(), attention + 1, 1000);
         QVERIFY(insights->index(stoppedInsightRow).data(InsightsModel::TextRole).toString().contains("stopped"));
         QVERIFY2(clock.elapsed() < 1500, qPrintable(QString::number(clock.elapsed())));
+
+        // The rows already shown were kept and now show the new order; one more row at most.
+        QTRY_COMPARE(attentionRows().size(), std::min(attention + 1, 6));
+        for (const QPointer<QQuickItem> &row : std::as_const(rowsBefore))
+            QVERIFY2(row && attentionRows().contains(row.data()), "a refresh re-created an attention row");
+        QCOMPARE(attentionRows().first()->property("vm").toString(), connectedVm);
     }
 
     void theCardSearchAndTheIncrementalDigest()
@@ -512,6 +534,47 @@ private Q_SLOTS:
         store.reload();
         QVERIFY(applied.wait(10000));
         QTRY_VERIFY(facts->digest() == walked());
+    }
+
+    void aPressOutsideClosesTheBellPanel()
+    {
+        test::DemoFixture demo;
+        Console console(demo, demo.settings.superAdministrator);
+        QVERIFY(console.frame);
+        console.window.resize(1400, 900);
+        console.window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&console.window));
+        QTRY_VERIFY_WITH_TIMEOUT(console.frame->store() && console.frame->store()->loaded(), 10000);
+        auto *bell = console.find<QQuickItem>("notificationsBell");
+        QVERIFY(bell);
+        QTRY_VERIFY(bell->isVisible());
+        const auto press = [&console](QPointF scenePoint) {
+            QTest::mouseClick(&console.window, Qt::LeftButton, {}, scenePoint.toPoint());
+        };
+        const QPointF onBell = bell->mapToScene(QPointF(bell->width() / 2, bell->height() / 2));
+
+        press(onBell);
+        QTRY_VERIFY(bell->property("panelOpen").toBool());
+        // A press on the page's greeting (nothing there reacts to it) closes the panel.
+        QQuickItem *greeting = nullptr;
+        QTRY_VERIFY((greeting = console.find<QQuickItem>("greeting")) && greeting->isVisible());
+        press(greeting->mapToScene(QPointF(4, greeting->height() / 2)));
+        QTRY_VERIFY(!bell->property("panelOpen").toBool());
+
+        // A press inside the panel keeps it open; the bell itself closes it again (not closed and reopened).
+        press(onBell);
+        QTRY_VERIFY(bell->property("panelOpen").toBool());
+        auto *panel = console.root->findChild<QObject *>(QStringLiteral("notificationsPanel"));
+        QVERIFY(panel);
+        auto *panelItem = panel->property("contentItem").value<QQuickItem *>();
+        QVERIFY(panelItem);
+        press(panelItem->mapToScene(QPointF(panelItem->width() / 2, 8)));
+        QTest::qWait(100);
+        QVERIFY(bell->property("panelOpen").toBool());
+        press(onBell);
+        QTRY_VERIFY(!bell->property("panelOpen").toBool());
+        QTest::qWait(100);
+        QVERIFY(!bell->property("panelOpen").toBool());
     }
 
     void aLockoutReachesTheBellAtTheNextPoll()

@@ -34,6 +34,7 @@ Q_IMPORT_QML_PLUGIN(KorvaneTeam_AccessPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_WorkstationsPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_MediaPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_PoliciesPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_RetentionPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_DnsFilterPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_AnalyticsPlugin)
 

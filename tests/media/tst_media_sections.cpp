@@ -29,7 +29,7 @@ Q_IMPORT_QML_PLUGIN(KorvaneTeam_UiPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_AccessPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_WorkstationsPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_MediaPlugin)
-Q_IMPORT_QML_PLUGIN(KorvaneTeam_PoliciesPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_RetentionPlugin)
 
 using namespace korvane;
 using namespace korvane::media;

@@ -7,7 +7,7 @@
 #include "console/policies/monitoringpolicyeditor.h"
 #include "console/policies/operationalsettingsmodel.h"
 #include "console/policies/privacycontrols.h"
-#include "console/policies/retention.h"
+#include "console/retention/retention.h"
 #include "console/policies/webfiltereditor.h"
 #include "tests/net/scriptedserver.h"
 
@@ -19,6 +19,7 @@
 
 using namespace korvane;
 using namespace korvane::policies;
+using namespace korvane::retention;
 using korvane::test::ScriptedServer;
 
 namespace {

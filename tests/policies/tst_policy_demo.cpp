@@ -5,7 +5,7 @@
 #include "console/policies/monitoringpolicyeditor.h"
 #include "console/policies/operationalsettingsmodel.h"
 #include "console/policies/orgtokenbox.h"
-#include "console/policies/retention.h"
+#include "console/retention/retention.h"
 #include "console/policies/webfiltereditor.h"
 #include "console/ui/formats.h"
 #include "demo/audittrail.h"
@@ -19,6 +19,7 @@
 
 using namespace korvane;
 using namespace korvane::policies;
+using namespace korvane::retention;
 using demo::policies::PoliciesArea;
 
 namespace {

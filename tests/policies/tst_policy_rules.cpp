@@ -2,17 +2,22 @@
 
 #include "console/policies/accountrules.h"
 #include "console/policies/filterrules.h"
+#include "console/policies/findingsmodel.h"
 #include "console/policies/monitoringpolicy.h"
 #include "console/policies/privacycontrols.h"
 #include "console/policies/releaserules.h"
-#include "console/policies/retentionrules.h"
+#include "console/retention/retentionrules.h"
 #include "console/policies/settingrules.h"
 
+#include <QAbstractItemModelTester>
+#include <functional>
 #include <QJsonDocument>
+#include <QRandomGenerator>
 #include <QTest>
 
 using namespace korvane;
 using namespace korvane::policies;
+using namespace korvane::retention;
 
 namespace {
 ApiResponse answer(int status, const QByteArray &body)
@@ -29,6 +34,40 @@ QByteArray policyJson(const QJsonObject &toggles, int version = 2)
                                      {QStringLiteral("version"), version},
                                      {QStringLiteral("virtualMachineId"), QJsonValue()}})
         .toJson();
+}
+
+// The typo rule as the specification states it, without any shortcut: every well-known domain measured.
+QString plainTypoSuggestion(const QString &domain)
+{
+    if (wellKnownDomains().contains(domain))
+        return {};
+    QString best;
+    int bestDistance = 0;
+    for (const QString &known : wellKnownDomains()) {
+        const int distance = levenshtein(domain, known);
+        if (distance <= (known.size() <= 8 ? 1 : 2) && (best.isEmpty() || distance < bestDistance)) {
+            best = known;
+            bestDistance = distance;
+        }
+    }
+    return best;
+}
+
+// A name a few random edits away from `name`.
+QString mutated(const QString &name, int edits, QRandomGenerator &random)
+{
+    static const QString alphabet = QStringLiteral("abcdefghijklmnopqrstuvwxyz0123456789.-");
+    QString s = name;
+    for (int i = 0; i < edits; ++i) {
+        const QChar c = alphabet.at(random.bounded(int(alphabet.size())));
+        const int at = random.bounded(int(s.size()) + 1);
+        switch (random.bounded(3)) {
+        case 0: s.insert(at, c); break;
+        case 1: if (at < s.size()) s.remove(at, 1); break;
+        default: if (at < s.size()) s[at] = c; break;
+        }
+    }
+    return s;
 }
 
 Toggles all(bool on)
@@ -95,6 +134,116 @@ private Q_SLOTS:
         QCOMPARE(findings[0].entry, QStringLiteral("bad word"));
         QVERIFY(hasDomainError(findings));
         QVERIFY(!hasDomainError(checkDomains({QStringLiteral("youtubee.com")})));
+    }
+
+    void typoCheckAgreesWithTheFullMeasure()
+    {
+        // The check rules candidates out before measuring; it must name what measuring every one names.
+        QRandomGenerator random(20261217);
+        int warned = 0;
+        for (int round = 0; round < 4000; ++round) {
+            const QString &known = wellKnownDomains().at(random.bounded(int(wellKnownDomains().size())));
+            const QString name = mutated(known, random.bounded(4), random);
+            const QString expected = plainTypoSuggestion(name);
+            QCOMPARE(typoSuggestion(name), expected);
+            warned += !expected.isEmpty();
+        }
+        QVERIFY2(warned > 1000, "the generated names must reach the warning often");
+        QCOMPARE(typoSuggestion(QStringLiteral("youtube.com")), QString());
+        QCOMPARE(typoSuggestion(QStringLiteral("YOUTUBEE.COM")), QString()); // the caller lower-cases
+    }
+
+    void editsReCheckOnlyWhatChanged()
+    {
+        QStringList entries;
+        for (int i = 0; i < 200; ++i)
+            entries << (i % 7 == 0 ? QStringLiteral("bad entry %1").arg(i) : i % 5 == 0 ? QStringLiteral("youtubee.com")
+                                                                                       : QStringLiteral("site%1.org").arg(i));
+        IncrementalDomainCheck check;
+        QCOMPARE(check.update(entries), checkDomains(entries));
+        QCOMPARE(check.lastChecked(), 200);
+
+        struct Edit { const char *name; std::function<void(QStringList &)> apply; qsizetype checked; };
+        const QList<Edit> edits = {
+            {"one letter in the middle", [](QStringList &l) { l[100] = QStringLiteral("site100.or"); }, 1},
+            {"a line appended", [](QStringList &l) { l << QStringLiteral("nodot"); }, 1},
+            {"a line removed at the start", [](QStringList &l) { l.removeFirst(); }, 0},
+            {"a line inserted", [](QStringList &l) { l.insert(50, QStringLiteral("faceboook.com")); }, 1},
+            {"a repeated line removed", [](QStringList &l) { l.removeAt(l.indexOf(QStringLiteral("youtubee.com"))); }, 0},
+            {"two lines far apart", [](QStringList &l) { l[3] = QStringLiteral("x y"); l[190] = QStringLiteral("z.com"); }, 188},
+            {"everything", [](QStringList &l) { l = {QStringLiteral("ebey.com")}; }, 1},
+            {"nothing left", [](QStringList &l) { l.clear(); }, 0},
+        };
+        for (const Edit &edit : edits) {
+            edit.apply(entries);
+            QCOMPARE(check.update(entries), checkDomains(entries));
+            QVERIFY2(check.lastChecked() == edit.checked, edit.name);
+        }
+    }
+
+    void setComparisonFollowsEachEdit()
+    {
+        // Each step is compared against the loaded list as a whole set and edit by edit; both must agree.
+        const QStringList loaded = {QStringLiteral("a.com"), QStringLiteral("B.com"), QStringLiteral("a.com")};
+        IncrementalSetComparison comparison(loaded);
+        const QList<std::pair<QStringList, bool>> steps = {
+            {loaded, true},
+            {{QStringLiteral("b.com"), QStringLiteral("A.COM")}, true},
+            {{QStringLiteral("b.com"), QStringLiteral("A.COM"), QStringLiteral("b.com")}, true},
+            {{QStringLiteral("b.com"), QStringLiteral("A.COM"), QStringLiteral("c.com")}, false},
+            {{QStringLiteral("a.com"), QStringLiteral("a.com")}, false}, // one missing
+            {{QStringLiteral("a.com"), QStringLiteral("c.com"), QStringLiteral("b.com")}, false},
+            {{QStringLiteral("a.com"), QStringLiteral("b.com")}, true},
+            {{}, false},
+            {{QStringLiteral("B.COM"), QStringLiteral("x"), QStringLiteral("a.com")}, false},
+            {{QStringLiteral("B.COM"), QStringLiteral("a.com")}, true},
+        };
+        for (const auto &[entries, same] : steps) {
+            QCOMPARE(comparison.update(entries), same);
+            QCOMPARE(sameAsSets(entries, loaded), same);
+        }
+        // One line appended to a long list is one look-up, not one per line.
+        QStringList many;
+        for (int i = 0; i < 500; ++i)
+            many << QStringLiteral("site%1.org").arg(i);
+        IncrementalSetComparison big(many);
+        QVERIFY(big.update(many));
+        QVERIFY(!big.update(many + QStringList{QStringLiteral("extra.org")}));
+        QCOMPARE(big.lastLookedUp(), 1);
+        QVERIFY(big.update(many));
+        QVERIFY(IncrementalSetComparison().update({}));
+        QVERIFY(!IncrementalSetComparison().update({QStringLiteral("a.com")}));
+    }
+
+    void findingsModelFollowsEachEdit()
+    {
+        FindingsModel model;
+        QAbstractItemModelTester tester(&model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        const auto finding = [](const char *entry, bool error) {
+            return DomainFinding{QString::fromLatin1(entry), QStringLiteral("m"), error};
+        };
+        const QList<QList<DomainFinding>> steps = {
+            {finding("a", true), finding("b", true), finding("c", false)},
+            {finding("a", true), finding("x", true), finding("b", true), finding("c", false)},
+            {finding("a", true), finding("c", false)},
+            {finding("z", false)},
+            {},
+            {finding("a", true)},
+        };
+        int inserted = 0;
+        connect(&model, &QAbstractItemModel::rowsInserted, &model,
+                [&inserted](const QModelIndex &, int first, int last) { inserted += last - first + 1; });
+        for (const QList<DomainFinding> &step : steps) {
+            model.setFindings(step);
+            QCOMPARE(model.findings(), step);
+            QCOMPARE(model.rowCount(), step.size());
+            QCOMPARE(model.hasError(), hasDomainError(step));
+            for (int row = 0; row < model.rowCount(); ++row)
+                QCOMPARE(model.data(model.index(row), FindingsModel::FindingTextRole).toString(),
+                         step[row].entry + QStringLiteral(" — m"));
+        }
+        // 3 at first, "x" alone, "a" at the end: rows that stay are never inserted again.
+        QCOMPARE(inserted, 5);
     }
 
     void wellKnownListHas25() { QCOMPARE(wellKnownDomains().size(), 25); }

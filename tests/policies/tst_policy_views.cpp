@@ -8,12 +8,14 @@
 #include "console/policies/monitoringpolicyeditor.h"
 #include "console/policies/privacycontrols.h"
 #include "console/policies/softwarereleases.h"
+#include "console/policies/webfiltereditor.h"
 #include "console/ui/theme.h"
 #include "console/workstations/workstationstore.h"
 #include "demo/policies/policiesarea.h"
 #include "tests/integration/demofixture.h"
 
 #include <QAbstractItemModelTester>
+#include <QPointer>
 #include <QQmlComponent>
 #include <QQmlEngine>
 #include <QQmlEngineExtensionPlugin>
@@ -29,6 +31,7 @@ Q_IMPORT_QML_PLUGIN(KorvaneTeam_NetPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_AccessPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_WorkstationsPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_PoliciesPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_RetentionPlugin)
 
 using namespace korvane;
 using namespace korvane::policies;
@@ -230,6 +233,51 @@ private Q_SLOTS:
         QTRY_COMPARE(releases->count(), 5);
         QCOMPARE(page.area().settings().releases().first().hash, QString(64, QLatin1Char('A')));
         QVERIFY(!page.item(QStringLiteral("releaseForm"))->isVisible());
+    }
+
+    void filterFindingsKeepTheirRowsAsTheListIsEdited()
+    {
+        Page page;
+        QVERIFY(page.signIn(page.demo.settings.superAdministrator));
+        QVERIFY2(page.open(QStringLiteral("PoliciesSection.qml"), page.section()), qPrintable(page.errors));
+        auto *filter = page.find<WebFilterEditor>(QStringLiteral("filterEditor"));
+        QVERIFY(filter);
+        QTRY_VERIFY(filter->loaded());
+        QAbstractItemModelTester tester(filter->blockedFindings(), QAbstractItemModelTester::FailureReportingMode::QtTest);
+
+        // A long list with a mistake every twenty lines: a hundred findings, only those near the screen are made.
+        QStringList lines;
+        for (int i = 0; i < 2000; ++i)
+            lines << (i % 20 == 0 ? QStringLiteral("bad entry %1").arg(i) : QStringLiteral("site%1.example.org").arg(i));
+        filter->setText(QStringLiteral("blockedDomains"), lines.join(QLatin1Char('\n')));
+        QQuickItem *editor = page.item(QStringLiteral("blockedDomains"));
+        QVERIFY(editor);
+        QQuickItem *list = Page::itemNamed(editor, QStringLiteral("findings"));
+        QVERIFY(list);
+        QTRY_COMPARE(list->property("count").toInt(), 100);
+        const auto rows = [list] {
+            QList<QQuickItem *> shown;
+            const auto children = list->property("contentItem").value<QQuickItem *>()->childItems();
+            for (QQuickItem *child : children) {
+                if (child->isVisible() && child->property("findingText").isValid())
+                    shown << child;
+            }
+            return shown;
+        };
+        QTRY_VERIFY(!rows().isEmpty());
+        QVERIFY2(rows().size() < 50, "rows far off screen are not made");
+        QCOMPARE(rows().first()->property("text").toString(), QStringLiteral("bad entry 0 — contains a space — one domain per line"));
+        QList<QPointer<QQuickItem>> before;
+        for (QQuickItem *row : rows())
+            before << row;
+
+        // One more line with a typo: a warning after the errors; the rows on screen stay as they are.
+        filter->setText(QStringLiteral("blockedDomains"), lines.join(QLatin1Char('\n')) + QStringLiteral("\nfaceboook.com"));
+        QTRY_COMPARE(list->property("count").toInt(), 101);
+        QCOMPARE(filter->blockedFindings()->findings().last().message, QStringLiteral("did you mean facebook.com?"));
+        for (const QPointer<QQuickItem> &row : std::as_const(before))
+            QVERIFY2(row && rows().contains(row.data()), "an edit re-created a finding's row");
+        QVERIFY(!page.item(QStringLiteral("saveFilterButton"))->isEnabled()); // errors block saving
     }
 
     void guardPanelShowsTheAccounts()

@@ -21,6 +21,8 @@
 // exporting (an export under way), activityShot (the first activity sample's screenshot),
 // report=WORKSTATION / emptyReport=WORKSTATION (that workstation's report view: today generated, or a
 // day without one).
+// Policies and Settings: scope=N, show=NAME, typo, guard, settingsScope=N, releaseError, retention409,
+// privacy (see takePolicyStep).
 // Every screen gets its own demo server, so what one screen changes does not show on the next.
 #include "console/core/localsettings.h"
 #include "console/core/windowcontext.h"
@@ -615,6 +617,124 @@ PortalStep takePortalStep(Scene &scene, const QString &verb, const QString &valu
     return PortalStep::NotOne;
 }
 
+// Scrolls the page (the nearest Flickable around the item) so that the named item is near its top.
+bool showItem(QQuickWindow *window, const QString &name)
+{
+    QQuickItem *target = findItem(window, name);
+    if (!target)
+        return false;
+    QTest::qWait(300); // lists below it fill in
+    QQuickItem *flickable = target->parentItem();
+    while (flickable && !flickable->inherits("QQuickFlickable"))
+        flickable = flickable->parentItem();
+    if (!flickable)
+        return true;
+    auto *content = flickable->property("contentItem").value<QQuickItem *>();
+    const double top = target->mapToItem(content, QPointF(0, 0)).y() - 12;
+    const double most = std::max(0.0, flickable->property("contentHeight").toDouble() - flickable->height());
+    flickable->setProperty("contentY", std::clamp(top, 0.0, most));
+    QTest::qWait(300);
+    return true;
+}
+
+// The Policies and Settings steps: scope=N (the N-th workstation chosen under "Applies to"), show=NAME
+// (scrolled to that item), typo (the blocked websites get a typo and two mistakes, so findings show),
+// guard (the chosen workstation's "GitHub Guard & controls" tab at its approved accounts),
+// settingsScope=N (Operational Settings for the N-th workstation, with its overrides), releaseError (the
+// publish form after "Publish" with a hash one character short), retention409 (a shorter recordings
+// period saved over saved recordings: the server's impact to confirm), privacy (the first Privacy
+// Controls entry's details).
+bool takePolicyStep(Scene &scene, const QString &verb, const QString &value)
+{
+    QQuickWindow *window = scene.window;
+    const auto workstation = [&scene](const QString &n) { return scene.server->estate().at(n.toInt()).id; };
+    if (verb == QLatin1String("scope")) {
+        QObject *editor = findNamed(window, QStringLiteral("sectionEditor"));
+        QObject *picker = findNamed(window, QStringLiteral("scopePicker"));
+        if (!editor || !picker)
+            return false;
+        picker->setProperty("currentId", workstation(value));
+        editor->setProperty("workstationId", workstation(value));
+        return waitFor([editor] { return editor->property("loaded").toBool(); });
+    }
+    if (verb == QLatin1String("show"))
+        return showItem(window, value);
+    if (verb == QLatin1String("typo")) {
+        QObject *filter = findNamed(window, QStringLiteral("filterEditor"));
+        if (!filter || !waitFor([filter] { return filter->property("loaded").toBool(); }))
+            return false;
+        const QString text = filter->property("texts").toMap().value(QStringLiteral("blockedDomains")).toString();
+        QMetaObject::invokeMethod(filter, "setText", Q_ARG(QString, QStringLiteral("blockedDomains")),
+                                  Q_ARG(QString, text + QStringLiteral("\nyoutubee.com\nsocial media\nftp:/files.example.org")));
+        return showItem(window, QStringLiteral("blockedDomains"));
+    }
+    if (verb == QLatin1String("guard")) {
+        QObject *dialog = findNamed(window, QStringLiteral("workstationView"));
+        if (!dialog)
+            return false;
+        QMetaObject::invokeMethod(dialog, "open");
+        QTest::qWait(400);
+        QObject *tabs = nullptr; // the dialog's: the last tab bar on screen
+        for (QObject *bar : findAll(window, "QQuickTabBar")) {
+            if (auto *item = qobject_cast<QQuickItem *>(bar); item && item->isVisible())
+                tabs = bar;
+        }
+        if (!tabs)
+            return false;
+        tabs->setProperty("currentIndex", 1);
+        QObject *guard = findNamed(window, QStringLiteral("guardModel"));
+        if (!guard || !waitFor([guard] { return guard->property("loaded").toBool(); }))
+            return false;
+        return showItem(window, QStringLiteral("accountCount"));
+    }
+    if (verb == QLatin1String("settingsScope")) {
+        QObject *settings = findNamed(window, QStringLiteral("settingsModel"));
+        QObject *picker = findNamed(window, QStringLiteral("settingsScopePicker"));
+        if (!settings || !picker)
+            return false;
+        picker->setProperty("currentId", workstation(value));
+        settings->setProperty("workstationId", workstation(value));
+        return waitFor([settings] { return settings->property("loaded").toBool(); });
+    }
+    if (verb == QLatin1String("releaseError")) {
+        if (!clickItem(window, QStringLiteral("publishReleaseButton")))
+            return false;
+        const auto fill = [window](const char *name, const QString &text) {
+            if (QQuickItem *field = findItem(window, QString::fromLatin1(name)))
+                field->setProperty("text", text);
+        };
+        fill("releaseVersion", QStringLiteral("2.0.0"));
+        fill("releaseHash", QString(63, QLatin1Char('a')));
+        fill("releaseSignature", QStringLiteral("MEUCIQDexample"));
+        fill("releaseUrl", QStringLiteral("https://releases.example.org/agent-2.0.0.msi"));
+        return clickItem(window, QStringLiteral("publishButton")) && showItem(window, QStringLiteral("releaseForm"));
+    }
+    if (verb == QLatin1String("retention409")) {
+        // Two recordings an administrator's computer saved, older than the new period.
+        const QDateTime now = QDateTime::currentDateTimeUtc();
+        for (int i = 0; i < 2; ++i)
+            scene.server->media().addRecording(workstation(QStringLiteral("0")), now.addDays(-3 - i)).saved = true;
+        QObject *editor = findNamed(window, QStringLiteral("retentionEditor_recordings"));
+        if (!editor)
+            return false;
+        QObject *overview = findNamed(window, QStringLiteral("retentionOverview"));
+        if (overview) {
+            QMetaObject::invokeMethod(overview, "reload");
+            waitFor([overview] { return overview->property("loaded").toBool() && !overview->property("loading").toBool(); });
+        }
+        editor->setProperty("presetIndex", 0);
+        QMetaObject::invokeMethod(editor, "save");
+        return waitFor([editor] { return editor->property("confirming").toBool(); }) &&
+               showItem(window, QStringLiteral("retentionCard"));
+    }
+    if (verb == QLatin1String("privacy")) {
+        if (!showItem(window, QStringLiteral("privacy")))
+            return false;
+        return clickItem(window, QStringLiteral("privacyRow0"));
+    }
+    return false;
+}
+
 // One step, as a person (or the network) would take it.
 bool takeStep(Scene &scene, const QString &step)
 {
@@ -649,6 +769,12 @@ bool takeStep(Scene &scene, const QString &step)
         return takeSecurityStep(scene, verb, value);
     if (verb == QLatin1String("dns") || verb == QLatin1String("dnsdo"))
         return dnsStep(window, verb, value);
+    static const QStringList policySteps = {
+        QStringLiteral("scope"),         QStringLiteral("show"),         QStringLiteral("typo"),
+        QStringLiteral("guard"),         QStringLiteral("settingsScope"), QStringLiteral("releaseError"),
+        QStringLiteral("retention409"),  QStringLiteral("privacy")};
+    if (policySteps.contains(verb))
+        return takePolicyStep(scene, verb, value);
     if (step == QLatin1String("viewer"))
         return openViewer(window);
     if (step == QLatin1String("deleteall"))

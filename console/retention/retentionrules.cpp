@@ -1,4 +1,4 @@
-#include "console/policies/retentionrules.h"
+#include "console/retention/retentionrules.h"
 
 #include "console/ui/formats.h"
 
@@ -6,7 +6,7 @@
 
 #include <cmath>
 
-namespace korvane::policies {
+namespace korvane::retention {
 
 const QList<PeriodPreset> &periodPresets()
 {
@@ -153,4 +153,4 @@ std::pair<QString, bool> pendingDeletionsLine(const RetentionOverview &o)
     return {line + QLatin1Char('.'), false};
 }
 
-} // namespace korvane::policies
+} // namespace korvane::retention

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "console/net/apiclient.h"
-#include "console/policies/retentionrules.h"
+#include "console/retention/retentionrules.h"
 
 #include <QObject>
 #include <QPointer>
@@ -11,7 +11,7 @@
 
 #include <QCoro/QCoroTask>
 
-namespace korvane::policies {
+namespace korvane::retention {
 
 /// The retention overview: both kinds' policies, what is stored, the last cleanups and the queue.
 class RetentionOverviewModel : public QObject, public QQmlParserStatus {
@@ -80,7 +80,7 @@ class RetentionEditor : public QObject {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(korvane::ApiClient *api READ api WRITE setApi NOTIFY apiChanged REQUIRED)
-    Q_PROPERTY(korvane::policies::RetentionOverviewModel *overview READ overview WRITE setOverview NOTIFY overviewChanged REQUIRED)
+    Q_PROPERTY(korvane::retention::RetentionOverviewModel *overview READ overview WRITE setOverview NOTIFY overviewChanged REQUIRED)
     /// "recordings" or "screenshots".
     Q_PROPERTY(QString kind READ kind WRITE setKind NOTIFY overviewChanged REQUIRED)
     Q_PROPERTY(bool enabled READ enabled WRITE setEnabled NOTIFY stateChanged)
@@ -167,4 +167,4 @@ private:
     quint64 m_generation = 0;
 };
 
-} // namespace korvane::policies
+} // namespace korvane::retention

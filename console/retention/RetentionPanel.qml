@@ -5,7 +5,7 @@ import QtQuick.Controls
 import QtQuick.Layouts
 import KorvaneTeam.Net
 import KorvaneTeam.Ui
-import KorvaneTeam.Policies
+import KorvaneTeam.Retention
 
 // Retention of one or both kinds: an editor per kind and the queue of stored files awaiting removal.
 ColumnLayout {
@@ -27,7 +27,7 @@ ColumnLayout {
         active: panel.active
     }
 
-    BusyIndicator {
+    BusyMark {
         visible: running
         running: overview.loading && !overview.loaded
         Layout.alignment: Qt.AlignHCenter

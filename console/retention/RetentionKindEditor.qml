@@ -4,7 +4,7 @@ import QtQuick.Controls.Material
 import QtQuick.Layouts
 import KorvaneTeam.Net
 import KorvaneTeam.Ui
-import KorvaneTeam.Policies
+import KorvaneTeam.Retention
 
 // One kind's retention: auto delete, the period, and the confirmation of what a shorter period deletes.
 Rectangle {

@@ -3,7 +3,7 @@ import QtQuick.Controls
 import QtQuick.Controls.Material
 import KorvaneTeam.Net
 import KorvaneTeam.Ui
-import KorvaneTeam.Policies
+import KorvaneTeam.Retention
 
 // "Storage & retention" for one kind, opened from a browser's retention badge.
 Dialog {

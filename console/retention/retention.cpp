@@ -1,4 +1,4 @@
-#include "console/policies/retention.h"
+#include "console/retention/retention.h"
 
 #include "console/net/errorbody.h"
 #include "console/net/jsonreader.h"
@@ -6,7 +6,7 @@
 
 #include <QJsonDocument>
 
-namespace korvane::policies {
+namespace korvane::retention {
 
 RetentionOverviewModel::RetentionOverviewModel(QObject *parent) : QObject(parent) {}
 
@@ -319,4 +319,4 @@ QCoro::Task<> RetentionEditor::send(bool confirmImmediateDeletion, quint64 gener
     Q_EMIT stateChanged();
 }
 
-} // namespace korvane::policies
+} // namespace korvane::retention

@@ -7,7 +7,7 @@
 
 #include <optional>
 
-namespace korvane::policies {
+namespace korvane::retention {
 
 constexpr int MaxRetentionHours = 87600; // ten years
 
@@ -75,4 +75,4 @@ QString retentionBadgeText(const RetentionKindState &state);
 /// The queued-removals line and whether it is a warning; empty when nothing is queued.
 std::pair<QString, bool> pendingDeletionsLine(const RetentionOverview &overview);
 
-} // namespace korvane::policies
+} // namespace korvane::retention

@@ -2,7 +2,7 @@ import QtQuick
 import QtQuick.Controls
 import KorvaneTeam.Net
 import KorvaneTeam.Access
-import KorvaneTeam.Policies
+import KorvaneTeam.Retention
 
 // The retention rule and stored size of one kind, in a browser's header. With `canManage` it is a button
 // that opens the retention dialog for that kind; the figures are read again when the dialog closes.
