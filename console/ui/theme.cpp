@@ -102,6 +102,7 @@ QString Theme::iconGlyph(const QString &name) const
         {QStringLiteral("add"), 0xe145},           {QStringLiteral("visibility"), 0xe8f4},
         {QStringLiteral("visibility_off"), 0xe8f5}, {QStringLiteral("assistant"), 0xe65f},
         {QStringLiteral("info"), 0xe88e},          {QStringLiteral("save"), 0xe161},
+        {QStringLiteral("check"), 0xe5ca},         {QStringLiteral("warning"), 0xe002},
     };
     const auto found = glyphs.constFind(name);
     return found == glyphs.constEnd() ? QString() : QString(QChar(*found));

@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import KorvaneTeam.Net
 import KorvaneTeam.Ui
 import KorvaneTeam.Workstations
 
@@ -14,6 +15,10 @@ Item {
     id: vmSection
 
     required property WorkstationStore store
+    required property ApiClient api
+    // The window's capability set and the archive engine, handed to the workstation panel's tabs.
+    property var capabilities: null
+    property var archiveEngine: null
     // The header's search text and the signed-in administrator's role, from the frame.
     property string searchText: ""
     property string role: ""
@@ -30,6 +35,9 @@ Item {
     // dialog to open (`canAddVm`), never as a button that does nothing.
     property bool canAddVm: false
     signal addVmRequested()
+    // "Register {address} as a new VM" on a workstation's identity warning: the add-workstation dialog
+    // opens with that address preset.
+    signal registerVmRequested(string tailscaleAddress)
 
     VirtualMachinesViewModel {
         id: vm
@@ -235,14 +243,6 @@ Item {
                         : vm.emptyText
                 }
             }
-
-            VmDetailsPlaceholder {
-                Layout.preferredWidth: 320
-                Layout.fillHeight: true
-                visible: vm.detailsId !== ""
-                record: vm.detailsRecord
-                onCloseRequested: vm.closeDetails()
-            }
         }
 
         RowLayout {
@@ -280,6 +280,30 @@ Item {
                     }
                 }
             }
+        }
+    }
+
+    // The open workstation's panel over the section; a new one for every workstation. The id goes
+    // through a string property, which tells only of real changes: a record update keeps the panel.
+    readonly property string panelId: vm.detailsId
+    Repeater {
+        model: vmSection.panelId !== "" ? [vmSection.panelId] : []
+
+        delegate: WorkstationPanel {
+            required property string modelData
+
+            anchors.fill: parent
+            store: vmSection.store
+            api: vmSection.api
+            workstationId: modelData
+            role: vmSection.role
+            capabilities: vmSection.capabilities
+            archiveEngine: vmSection.archiveEngine
+            canRegister: vmSection.canAddVm
+            onCloseRequested: vm.closeDetails()
+            onOpenStreamRequested: (vmId, vmName, employee) => vmSection.openStreamRequested(vmId, vmName, employee)
+            onRegisterRequested: address => vmSection.registerVmRequested(address)
+            Component.onCompleted: forceActiveFocus()
         }
     }
 

@@ -23,6 +23,8 @@
 // day without one).
 // Policies and Settings: scope=N, show=NAME, typo, guard, settingsScope=N, releaseError, retention409,
 // privacy (see takePolicyStep).
+// Virtual Machines: details=WORKSTATION (that workstation's panel open, by name or VM ID), paneltab=NAME
+// (one of its tabs: overview, metrics, activity, …).
 // Every screen gets its own demo server, so what one screen changes does not show on the next.
 #include "console/core/localsettings.h"
 #include "console/core/windowcontext.h"
@@ -38,6 +40,7 @@
 #include "demo/simulation.h"
 #include "demo/workstations.h"
 #include "console/ui/theme.h"
+#include "console/workstations/virtualmachinesviewmodel.h"
 #include "shell/archive/archivecommands.h"
 #include "shell/bridgedispatcher.h"
 #include "shell/mainwindowhost.h"
@@ -373,6 +376,36 @@ bool clickItem(QQuickWindow *window, const QString &name, const QString &inside 
         return false;
     QMetaObject::invokeMethod(target, "clicked");
     QTest::qWait(400);
+    return true;
+}
+
+// The workstation panel: open it for a workstation, or choose one of its tabs.
+bool panelStep(Scene &scene, const QString &verb, const QString &value)
+{
+    QQuickWindow *window = scene.window;
+    if (verb == QLatin1String("paneltab")) {
+        if (!clickItem(window, QStringLiteral("tab_") + value, QStringLiteral("workstationPanel")))
+            return false;
+        QTest::qWait(1200); // the activity's answer, a tab's first load
+        return true;
+    }
+    QString id;
+    for (qsizetype i = 0; i < scene.server->estate().size(); ++i) {
+        const demo::Workstation &w = scene.server->estate().at(i);
+        if (w.name == value || w.vmCode == value)
+            id = w.id;
+    }
+    VirtualMachinesViewModel *section = nullptr;
+    waitFor([&] {
+        section = window->findChild<VirtualMachinesViewModel *>();
+        return section && section->store() && section->store()->loaded();
+    });
+    if (id.isEmpty() || !section)
+        return false;
+    section->toggleDetails(id);
+    if (!findItem(window, QStringLiteral("workstationPanel")))
+        return false;
+    QTest::qWait(1000); // the slide, the first presence answer
     return true;
 }
 
@@ -767,6 +800,8 @@ bool takeStep(Scene &scene, const QString &step)
         QStringLiteral("report"),      QStringLiteral("emptyReport")};
     if (securitySteps.contains(verb))
         return takeSecurityStep(scene, verb, value);
+    if (verb == QLatin1String("details") || verb == QLatin1String("paneltab"))
+        return panelStep(scene, verb, value);
     if (verb == QLatin1String("dns") || verb == QLatin1String("dnsdo"))
         return dnsStep(window, verb, value);
     static const QStringList policySteps = {

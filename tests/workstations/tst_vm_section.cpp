@@ -35,7 +35,8 @@ struct Host {
         if (!applied.wait(5000))
             return false;
         view.engine()->addImportPath(QStringLiteral("qrc:/"));
-        view.setInitialProperties({{"store", QVariant::fromValue(&store)}, {"role", role}});
+        view.setInitialProperties(
+            {{"store", QVariant::fromValue(&store)}, {"api", QVariant::fromValue(api)}, {"role", role}});
         view.setSource(QUrl::fromLocalFile(QStringLiteral(KORVANE_TEST_SOURCE_DIR "/VmSectionHost.qml")));
         if (view.status() != QQuickView::Ready) {
             for (const QQmlError &error : view.errors())
@@ -59,6 +60,18 @@ struct Host {
         return item;
     }
     static QObject *child(QObject *item, const QString &name) { return item->findChild<QObject *>(name); }
+    /// Searches the visual tree: delegates of repeaters are not always QObject children.
+    static QQuickItem *visual(QQuickItem *from, const QString &name)
+    {
+        const auto children = from->childItems();
+        for (QQuickItem *item : children) {
+            if (item->objectName() == name)
+                return item;
+            if (QQuickItem *found = visual(item, name))
+                return found;
+        }
+        return nullptr;
+    }
     static void click(QObject *button) { QMetaObject::invokeMethod(button, "clicked"); }
 };
 
@@ -137,13 +150,32 @@ private Q_SLOTS:
         host.estate.fill(3);
         QVERIFY(host.open(QStringLiteral("Administrator")));
         QTRY_COMPARE(host.table()->property("count").toInt(), 3);
-        auto *panel = host.find<QQuickItem>("detailsPanel");
-        QVERIFY(!panel->isVisible());
+        QVERIFY(!Host::visual(host.root(), "workstationPanel"));
         Host::click(Host::child(host.row(1), "detailsButton"));
-        QTRY_VERIFY(panel->isVisible());
-        QCOMPARE(panel->property("record").toMap().value("vm").toString(), QStringLiteral("WS-2"));
-        Host::click(Host::child(host.row(1), "detailsButton"));
-        QTRY_VERIFY(!panel->isVisible());
+        QTRY_VERIFY(Host::visual(host.root(), "workstationPanel"));
+        auto *panel = Host::visual(host.root(), "workstationPanel");
+        QVERIFY(panel->isVisible());
+        auto *model = panel->property("model").value<QObject *>();
+        QCOMPARE(model->property("record").toMap().value("vm").toString(), QStringLiteral("WS-2"));
+        // Every tab opens without a warning; the panel's own tabs show, others load or say they are missing.
+        for (const char *tab : {"metrics", "activity", "software", "certificates", "overview"}) {
+            Host::click(Host::visual(panel, QStringLiteral("tab_") + QLatin1String(tab)));
+            QTRY_COMPARE(model->property("currentTab").toString(), QLatin1String(tab));
+        }
+        QVERIFY(Host::visual(panel, "overviewTab")->isVisible());
+        // An Administrator sees no Super Administrator blocks.
+        QVERIFY(!Host::visual(panel, "disconnectButton")->isVisible());
+        QVERIFY(!Host::visual(panel, "dangerZone")->isVisible());
+        // Close closes it; "Details" on another row opens a fresh one.
+        Host::click(Host::visual(panel, "panelFooterClose"));
+        QTRY_VERIFY(!Host::visual(host.root(), "workstationPanel"));
+        Host::click(Host::child(host.row(2), "detailsButton"));
+        QTRY_VERIFY(Host::visual(host.root(), "workstationPanel"));
+        QObject *fresh = Host::visual(host.root(), "workstationPanel")->property("model").value<QObject *>();
+        QCOMPARE(fresh->property("currentTab").toString(), QStringLiteral("overview"));
+        QCOMPARE(fresh->property("record").toMap().value("vm").toString(), QStringLiteral("WS-3"));
+        Host::click(Host::child(host.row(2), "detailsButton"));
+        QTRY_VERIFY(!Host::visual(host.root(), "workstationPanel"));
     }
 
     void aSuperAdministratorDeletesThroughTheConfirmation()
