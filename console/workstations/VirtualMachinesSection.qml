@@ -4,6 +4,7 @@ import QtQuick
 import QtQuick.Controls
 import QtQuick.Controls.Material
 import QtQuick.Layouts
+import KorvaneTeam.Net
 import KorvaneTeam.Ui
 import KorvaneTeam.Workstations
 
@@ -28,8 +29,18 @@ Item {
     signal openStreamRequested(string vmId, string vmName, string employee)
     // "Add VM": the frame opens the add-workstation dialog. The button shows only once there is a
     // dialog to open (`canAddVm`), never as a button that does nothing.
-    property bool canAddVm: false
+    property bool canAddVm: api !== null && role !== "ReadOnlyMonitor"
     signal addVmRequested()
+    // The client the add-workstation dialog registers with; the frame hands it in.
+    property ApiClient api: null
+    onAddVmRequested: addVmOpener.open("")
+
+    AddWorkstationOpener {
+        id: addVmOpener
+        objectName: "addVmOpener"
+        api: vmSection.api
+        store: vmSection.store
+    }
 
     VirtualMachinesViewModel {
         id: vm

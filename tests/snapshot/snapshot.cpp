@@ -36,6 +36,7 @@
 #include "demo/simulation.h"
 #include "demo/workstations.h"
 #include "console/ui/theme.h"
+#include "console/workstations/addworkstationform.h"
 #include "shell/archive/archivecommands.h"
 #include "shell/bridgedispatcher.h"
 #include "shell/mainwindowhost.h"
@@ -374,6 +375,41 @@ bool clickItem(QQuickWindow *window, const QString &name, const QString &inside 
     return true;
 }
 
+// "Add VM" on the Virtual Machines section: `addvm=1` step 1 with its errors, `addvm=3` the review,
+// `addvm=done` the success screen (kept open for the picture).
+bool addWorkstationStep(QQuickWindow *window, const QString &value)
+{
+    if (!clickItem(window, QStringLiteral("addVmButton")))
+        return false;
+    workstations::AddWorkstationForm *form = nullptr;
+    waitFor([&] { return (form = window->findChild<workstations::AddWorkstationForm *>()) != nullptr; });
+    if (!form)
+        return false;
+    if (value == QLatin1String("1")) {
+        form->setEmail(QStringLiteral("ada.example.org"));
+        form->advance();
+        QTest::qWait(400);
+        return form->step() == 1 && !form->errors().isEmpty();
+    }
+    form->setEmployeeName(QStringLiteral("Ada Byron"));
+    form->setEmail(QStringLiteral("ada@example.org"));
+    form->setDepartment(QStringLiteral("QA"));
+    form->advance();
+    form->setVmName(QStringLiteral("QA-WorkStation-03"));
+    form->setTailscaleAddress(QStringLiteral("100.101.2.3"));
+    form->advance();
+    if (value == QLatin1String("done")) {
+        if (QObject *opener = window->findChild<QObject *>(QStringLiteral("addVmOpener")))
+            opener->setProperty("closeDelayMs", 600000);
+        form->submit();
+        waitFor([form] { return form->done() || !form->requestError().isEmpty(); });
+        QTest::qWait(400);
+        return form->done();
+    }
+    QTest::qWait(400);
+    return form->step() == 3;
+}
+
 // The Security Center and logs steps.
 bool takeSecurityStep(Scene &scene, const QString &verb, const QString &value)
 {
@@ -649,6 +685,8 @@ bool takeStep(Scene &scene, const QString &step)
         return takeSecurityStep(scene, verb, value);
     if (verb == QLatin1String("dns") || verb == QLatin1String("dnsdo"))
         return dnsStep(window, verb, value);
+    if (verb == QLatin1String("addvm"))
+        return addWorkstationStep(window, value);
     if (step == QLatin1String("viewer"))
         return openViewer(window);
     if (step == QLatin1String("deleteall"))
