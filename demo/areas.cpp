@@ -9,6 +9,7 @@
 #include "demo/security/securityarea.h"
 #include "demo/analytics/analyticsarea.h"
 #include "demo/workstations/panelarea.h"
+#include "demo/enrolment/enrolmentarea.h"
 
 namespace korvane::demo {
 
@@ -23,6 +24,7 @@ std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
     areas.push_back(std::make_unique<DnsFilterArea>(context));
     areas.push_back(std::make_unique<AnalyticsArea>(context));
     areas.push_back(std::make_unique<WorkstationPanelArea>(context));
+    areas.push_back(std::make_unique<EnrolmentArea>(context));
     // The employee portal, and support messaging, which knows the portal's signed-in employees.
     auto portal = std::make_unique<PortalApi>(context);
     areas.push_back(std::make_unique<SupportMessages>(context, portal->sessions()));

@@ -147,4 +147,14 @@ bool Estate::remove(const QString &id)
     return true;
 }
 
+Workstation &Estate::add(Workstation workstation)
+{
+    const qsizetype position = qsizetype(m_items.size());
+    m_items.push_back(std::move(workstation));
+    Workstation &added = m_items.back();
+    m_byId.insert(added.id, position);
+    m_byOrganization[added.organizationId].append(position);
+    return added;
+}
+
 } // namespace korvane::demo

@@ -103,6 +103,8 @@ public:
     Workstation &at(qsizetype i) { return m_items[size_t(i)]; }
     const Workstation &at(qsizetype i) const { return m_items[size_t(i)]; }
     bool remove(const QString &id);
+    // Appends a newly registered workstation (its id must be new) and returns it.
+    Workstation &add(Workstation workstation);
 
 private:
     void reindex();

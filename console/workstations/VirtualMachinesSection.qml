@@ -33,11 +33,20 @@ Item {
     signal openStreamRequested(string vmId, string vmName, string employee)
     // "Add VM": the frame opens the add-workstation dialog. The button shows only once there is a
     // dialog to open (`canAddVm`), never as a button that does nothing.
-    property bool canAddVm: false
+    property bool canAddVm: api !== null && role !== "ReadOnlyMonitor"
     signal addVmRequested()
     // "Register {address} as a new VM" on a workstation's identity warning: the add-workstation dialog
     // opens with that address preset.
     signal registerVmRequested(string tailscaleAddress)
+    onAddVmRequested: addVmOpener.open("")
+    onRegisterVmRequested: tailscaleAddress => addVmOpener.open(tailscaleAddress)
+
+    AddWorkstationOpener {
+        id: addVmOpener
+        objectName: "addVmOpener"
+        api: vmSection.api
+        store: vmSection.store
+    }
 
     VirtualMachinesViewModel {
         id: vm

@@ -41,6 +41,7 @@
 #include "demo/workstations.h"
 #include "console/ui/theme.h"
 #include "console/workstations/virtualmachinesviewmodel.h"
+#include "console/workstations/addworkstationform.h"
 #include "shell/archive/archivecommands.h"
 #include "shell/bridgedispatcher.h"
 #include "shell/mainwindowhost.h"
@@ -407,6 +408,39 @@ bool panelStep(Scene &scene, const QString &verb, const QString &value)
         return false;
     QTest::qWait(1000); // the slide, the first presence answer
     return true;
+// "Add VM" on the Virtual Machines section: `addvm=1` step 1 with its errors, `addvm=3` the review,
+// `addvm=done` the success screen (kept open for the picture).
+bool addWorkstationStep(QQuickWindow *window, const QString &value)
+{
+    if (!clickItem(window, QStringLiteral("addVmButton")))
+        return false;
+    workstations::AddWorkstationForm *form = nullptr;
+    waitFor([&] { return (form = window->findChild<workstations::AddWorkstationForm *>()) != nullptr; });
+    if (!form)
+        return false;
+    if (value == QLatin1String("1")) {
+        form->setEmail(QStringLiteral("ada.example.org"));
+        form->advance();
+        QTest::qWait(400);
+        return form->step() == 1 && !form->errors().isEmpty();
+    }
+    form->setEmployeeName(QStringLiteral("Ada Byron"));
+    form->setEmail(QStringLiteral("ada@example.org"));
+    form->setDepartment(QStringLiteral("QA"));
+    form->advance();
+    form->setVmName(QStringLiteral("QA-WorkStation-03"));
+    form->setTailscaleAddress(QStringLiteral("100.101.2.3"));
+    form->advance();
+    if (value == QLatin1String("done")) {
+        if (QObject *opener = window->findChild<QObject *>(QStringLiteral("addVmOpener")))
+            opener->setProperty("closeDelayMs", 600000);
+        form->submit();
+        waitFor([form] { return form->done() || !form->requestError().isEmpty(); });
+        QTest::qWait(400);
+        return form->done();
+    }
+    QTest::qWait(400);
+    return form->step() == 3;
 }
 
 // The Security Center and logs steps.
@@ -810,6 +844,8 @@ bool takeStep(Scene &scene, const QString &step)
         QStringLiteral("retention409"),  QStringLiteral("privacy")};
     if (policySteps.contains(verb))
         return takePolicyStep(scene, verb, value);
+    if (verb == QLatin1String("addvm"))
+        return addWorkstationStep(window, value);
     if (step == QLatin1String("viewer"))
         return openViewer(window);
     if (step == QLatin1String("deleteall"))
