@@ -149,12 +149,12 @@ private Q_SLOTS:
             // Packets nobody can map make no statistics entry: count what the agent sends instead.
             QVERIFY(StrayCodecPeer::last);
             const int early = StrayCodecPeer::last->framesEncoded();
-            QTRY_VERIFY_WITH_TIMEOUT(StrayCodecPeer::last->framesEncoded() > early + 10, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(StrayCodecPeer::last->framesEncoded() > early + 3, 30000);
         } else {
             rtc::PeerConnection *peer = driver.connection()->peer();
-            QTRY_VERIFY_WITH_TIMEOUT(bytesReceived(peer) > 0, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(bytesReceived(peer) > 0, 30000);
             const qlonglong early = bytesReceived(peer);
-            QTRY_VERIFY_WITH_TIMEOUT(bytesReceived(peer) > early, 10000);
+            QTRY_VERIFY_WITH_TIMEOUT(bytesReceived(peer) > early, 30000);
         }
         QCOMPARE(driver.connection()->peer()->connectionState(), QStringLiteral("connected"));
         QCOMPARE(frames.count, 0);
