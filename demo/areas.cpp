@@ -8,6 +8,9 @@
 #include "demo/activity/activityroutes.h"
 #include "demo/security/securityarea.h"
 #include "demo/analytics/analyticsarea.h"
+#include "demo/software/softwarearea.h"
+#include "demo/timelimits/timelimitsarea.h"
+#include "demo/employees/employeeaccountsarea.h"
 
 namespace korvane::demo {
 
@@ -21,9 +24,12 @@ std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
     areas.push_back(std::make_unique<policies::PoliciesArea>(context));
     areas.push_back(std::make_unique<DnsFilterArea>(context));
     areas.push_back(std::make_unique<AnalyticsArea>(context));
+    areas.push_back(std::make_unique<SoftwareArea>(context));
+    areas.push_back(std::make_unique<TimeLimitsArea>(context));
     // The employee portal, and support messaging, which knows the portal's signed-in employees.
     auto portal = std::make_unique<PortalApi>(context);
     areas.push_back(std::make_unique<SupportMessages>(context, portal->sessions()));
+    areas.push_back(std::make_unique<EmployeeAccountsArea>(context, portal->sessions()));
     areas.push_back(std::move(portal));
     return areas;
 }

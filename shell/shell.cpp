@@ -62,6 +62,7 @@ Q_IMPORT_QML_PLUGIN(KorvaneTeam_SecurityPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_PoliciesPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_DnsFilterPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_AnalyticsPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_EmployeesPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_ShellPlugin)
 
 namespace korvane::shell {
