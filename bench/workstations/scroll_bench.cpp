@@ -1,8 +1,11 @@
-// Frame times while the Virtual Machines table scrolls through a large estate from the demo server,
-// against a plain ListView of the same number of one-line rows scrolled the same way in the same run.
+// Frame times while the Virtual Machines table and the Employees table scroll through a large estate from
+// the demo server, against a plain ListView of the same number of one-line rows scrolled the same way in
+// the same run.
 // Run it on a real display or under xvfb-run (Mesa): the offscreen platform does not pace frames.
 //
 //   scroll_bench [--workstations N] [--frames N]
+#include "bench/benchreport.h"
+#include "console/access/capabilityset.h"
 #include "console/core/localsettings.h"
 #include "console/ui/theme.h"
 #include "console/workstations/workstationstore.h"
@@ -24,6 +27,9 @@
 
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_UiPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_WorkstationsPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_NetPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_AccessPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_EmployeesPlugin)
 
 using namespace korvane;
 
@@ -158,6 +164,31 @@ int main(int argc, char **argv)
         return 1;
     }
     const FrameTimes vms = scroll(view, table, frames, step);
+    view.hide();
+
+    // The Employees section over the same store.
+    CapabilitySet capabilities(api.get());
+    QQuickView people;
+    people.engine()->addImportPath(QStringLiteral("qrc:/"));
+    people.setInitialProperties({{"api", QVariant::fromValue(api.get())},
+                                 {"store", QVariant::fromValue(&store)},
+                                 {"capabilities", QVariant::fromValue(&capabilities)},
+                                 {"role", QStringLiteral("SuperAdministrator")}});
+    people.setResizeMode(QQuickView::SizeRootObjectToView);
+    people.setSource(QUrl(QStringLiteral("qrc:/KorvaneTeam/Employees/EmployeesSection.qml")));
+    if (people.status() != QQuickView::Ready) {
+        for (const QQmlError &error : people.errors())
+            std::fprintf(stderr, "%s\n", qPrintable(error.toString()));
+        return 1;
+    }
+    people.resize(1440, 900);
+    people.show();
+    auto *peopleTable = people.rootObject()->findChild<QQuickItem *>(QStringLiteral("employeesTable"));
+    if (!peopleTable) {
+        std::fprintf(stderr, "no employees table\n");
+        return 1;
+    }
+    const FrameTimes employees = scroll(people, peopleTable, frames, step * 52.0 / 56.0);
 
     std::printf("platform: %s, refresh %.0f Hz, %d workstations, %d frames each\n",
                 qPrintable(QGuiApplication::platformName()), view.screen()->refreshRate(), count, frames);
@@ -166,5 +197,11 @@ int main(int argc, char **argv)
     std::printf("vm table:    median %.2f ms, p95 %.2f ms, worst %.2f ms, %d slow frames\n", vms.medianMs,
                 vms.p95Ms, vms.worstMs, vms.slowFrames);
     std::printf("ratio (p95 vm table / p95 plain list): %.2f\n", base.p95Ms > 0 ? vms.p95Ms / base.p95Ms : 0.0);
-    return vms.frames == frames && base.frames == frames ? 0 : 1;
+    std::printf("employees:   median %.2f ms, p95 %.2f ms, worst %.2f ms, %d slow frames\n", employees.medianMs,
+                employees.p95Ms, employees.worstMs, employees.slowFrames);
+    const double employeesRatio = base.p95Ms > 0 ? employees.p95Ms / base.p95Ms : 0.0;
+    bench::reportRow("employees table scroll p95 (" + std::to_string(count) + " workstations)",
+                     bench::formatNumber(employees.p95Ms, 2) + " ms", bench::formatNumber(base.p95Ms, 2) + " ms (plain list)",
+                     bench::formatNumber(employeesRatio, 2), "<= 2x", employeesRatio <= 2.0);
+    return vms.frames == frames && base.frames == frames && employees.frames == frames ? 0 : 1;
 }
