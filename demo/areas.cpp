@@ -10,6 +10,9 @@
 #include "demo/analytics/analyticsarea.h"
 #include "demo/workstations/panelarea.h"
 #include "demo/enrolment/enrolmentarea.h"
+#include "demo/software/softwarearea.h"
+#include "demo/timelimits/timelimitsarea.h"
+#include "demo/employees/employeeaccountsarea.h"
 
 namespace korvane::demo {
 
@@ -25,9 +28,12 @@ std::vector<std::unique_ptr<DemoArea>> makeAreas(DemoContext &context)
     areas.push_back(std::make_unique<AnalyticsArea>(context));
     areas.push_back(std::make_unique<WorkstationPanelArea>(context));
     areas.push_back(std::make_unique<EnrolmentArea>(context));
+    areas.push_back(std::make_unique<SoftwareArea>(context));
+    areas.push_back(std::make_unique<TimeLimitsArea>(context));
     // The employee portal, and support messaging, which knows the portal's signed-in employees.
     auto portal = std::make_unique<PortalApi>(context);
     areas.push_back(std::make_unique<SupportMessages>(context, portal->sessions()));
+    areas.push_back(std::make_unique<EmployeeAccountsArea>(context, portal->sessions()));
     areas.push_back(std::move(portal));
     return areas;
 }

@@ -170,6 +170,7 @@ HttpResponse AuthApi::employeeSignIn(const HttpRequest &request)
         return HttpResponse::message(401, InvalidCredentials);
     }
     m_auth.signInLimiter().reset(key);
+    employee->lastLoginUtc = QDateTime::currentDateTimeUtc();
     return HttpResponse::json(
         200, QJsonObject{
                  {QStringLiteral("accessToken"), QString::fromLatin1(m_auth.accessTokenFor(*employee))},

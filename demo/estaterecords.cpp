@@ -49,7 +49,7 @@ QJsonObject InstallRequest::toJson() const
         {QStringLiteral("employeeName"), textOrNull(employeeName)},
         {QStringLiteral("windowsUser"), textOrNull(windowsUser)},
         {QStringLiteral("createdUtc"), isoUtc(createdUtc)},
-        {QStringLiteral("screenshotRef"), QJsonValue::Null},
+        {QStringLiteral("screenshotRef"), textOrNull(screenshotRef)},
     };
 }
 
@@ -66,7 +66,7 @@ QJsonObject FileTransferRequest::toJson() const
         {QStringLiteral("windowsUser"), textOrNull(windowsUser)},
         {QStringLiteral("createdUtc"), isoUtc(createdUtc)},
         {QStringLiteral("sha256"), sha256},
-        {QStringLiteral("screenshotRef"), QJsonValue::Null},
+        {QStringLiteral("screenshotRef"), textOrNull(screenshotRef)},
         {QStringLiteral("status"), status},
     };
 }

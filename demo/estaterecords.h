@@ -39,6 +39,7 @@ struct InstallRequest {
     QString employeeName;
     QString windowsUser;
     QDateTime createdUtc;
+    QString screenshotRef; // the screen when it was held; empty: none
 
     QJsonObject toJson() const;
 };
@@ -56,6 +57,7 @@ struct FileTransferRequest {
     QDateTime createdUtc;
     QString sha256;
     QString status = QStringLiteral("Pending");
+    QString screenshotRef; // the screen when it was held; empty: none
 
     QJsonObject toJson() const;
 };

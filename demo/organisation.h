@@ -56,6 +56,7 @@ struct Employee {
     QDateTime audioConsentUtc;
     QDateTime remoteControlConsentUtc;
     QDateTime microphoneConsentUtc;
+    QDateTime lastLoginUtc; // invalid: never signed in
 
     QJsonObject toJson() const;
 };

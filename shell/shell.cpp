@@ -63,6 +63,7 @@ Q_IMPORT_QML_PLUGIN(KorvaneTeam_PoliciesPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_RetentionPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_DnsFilterPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_AnalyticsPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_EmployeesPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_ShellPlugin)
 
 namespace korvane::shell {

@@ -2,9 +2,13 @@
 //   - full load and merge refresh, as a ratio against fetching and parsing the same pages plainly;
 //   - hub status events applied per second (goal: at least 20,000, only the changed row signalled),
 //     as a ratio against reading the same events and finding their rows in a hash;
-//   - memory per workstation record.
+//   - memory per workstation record;
+//   - the Employees section's upkeep: status and break events applied with its figures and rows
+//     following, as a ratio against the store alone.
 //
 //   store_bench [--workstations N]
+#include "bench/benchreport.h"
+#include "console/employees/employeesviewmodel.h"
 #include "console/workstations/workstationstore.h"
 #include "tests/integration/demofixture.h"
 
@@ -133,5 +137,57 @@ int main(int argc, char **argv)
                 eventsPerSecond, qlonglong(changed.count()), qlonglong(events.size()), eventsNs / baselineEventsNs,
                 qlonglong(found));
     std::printf("memory: %.2f KiB per workstation record\n", double(after - before) / count);
+
+    // The Employees section's figures and rows over the same store: each event is applied once with
+    // the store alone and once with the section's view-model following it (statuses keep cycling, so
+    // every event changes its row).
+    const auto timeEvents = [&](const QList<QJsonObject> &list, bool breaks) {
+        QElapsedTimer timer;
+        timer.start();
+        for (const QJsonObject &event : list) {
+            if (breaks)
+                store.applyBreakEvent(event);
+            else
+                store.applyStatusEvent(event);
+        }
+        return double(timer.nsecsElapsed());
+    };
+    QList<QJsonObject> shifted;
+    for (qsizetype n = 0; n < events.size(); ++n) {
+        QJsonObject event = events.at(n);
+        event.insert(QStringLiteral("status"), states.at((n + 1) % states.size()));
+        shifted.append(event);
+    }
+    QList<QJsonObject> breakEvents;
+    const QStringList kinds{QStringLiteral("Started"), QStringLiteral("Ended")};
+    for (int n = 0; n < 400; ++n) {
+        breakEvents.append(QJsonObject{
+            {QStringLiteral("kind"), kinds.at((n / 200) % 2)},
+            {QStringLiteral("virtualMachineId"), store.data(store.index((n * 7919) % count), WorkstationStore::IdRole).toString()},
+            {QStringLiteral("who"), QStringLiteral("Someone")},
+            {QStringLiteral("startedUtc"), QStringLiteral("2026-03-02T09:00:00Z")},
+            {QStringLiteral("plannedDurationSeconds"), 900}});
+    }
+    const double aloneStatusNs = timeEvents(shifted, false);
+    const double aloneBreaksNs = timeEvents(breakEvents, true);
+    employees::EmployeesViewModel section;
+    section.setStore(&store);
+    const double withStatusNs = timeEvents(events, false);
+    const double withBreaksNs = timeEvents(breakEvents, true);
+    const double statusRatio = withStatusNs / aloneStatusNs;
+    const double breakRatio = withBreaksNs / aloneBreaksNs;
+    std::printf("employees upkeep: %.2f us per status event (store alone %.2f us), %.2f us per break event "
+                "(store alone %.2f us); %d online, %d on break\n",
+                withStatusNs / 1e3 / events.size(), aloneStatusNs / 1e3 / events.size(),
+                withBreaksNs / 1e3 / breakEvents.size(), aloneBreaksNs / 1e3 / breakEvents.size(), section.online(),
+                section.onBreak());
+    bench::reportRow("employees figures per status event (" + std::to_string(count) + " workstations)",
+                     bench::formatNumber(withStatusNs / 1e3 / events.size(), 2) + " us",
+                     bench::formatNumber(aloneStatusNs / 1e3 / events.size(), 2) + " us (store alone)",
+                     bench::formatNumber(statusRatio, 2), "<= 1.5x", statusRatio <= 1.5);
+    bench::reportRow("employees figures per break event (" + std::to_string(count) + " workstations)",
+                     bench::formatNumber(withBreaksNs / 1e3 / breakEvents.size(), 2) + " us",
+                     bench::formatNumber(aloneBreaksNs / 1e3 / breakEvents.size(), 2) + " us (store alone)",
+                     bench::formatNumber(breakRatio, 2), "<= 1.5x", breakRatio <= 1.5);
     return 0;
 }

@@ -43,6 +43,8 @@ Rectangle {
     }
 
     onNarrowChanged: if (!narrow) drawer.close()
+    // Snapshots on cards anywhere (approvals, violations) come through the signed-in client.
+    Component.onCompleted: ScreenshotImages.use(consoleFrame.api)
 
     function chooseSection(id: string) {
         frameModel.chooseSection(id);
@@ -157,7 +159,8 @@ Rectangle {
                     korvanedns: { url: "qrc:/KorvaneTeam/DnsFilter/KorvaneDnsSection.qml", takes: ["api", "store", "context", "capabilities"] },
                     analytics: { url: "qrc:/KorvaneTeam/Analytics/AnalyticsSection.qml", takes: ["api", "store", "role"] },
                     dashboard: { url: "qrc:/KorvaneTeam/Analytics/DashboardSection.qml", takes: ["api", "store", "searchText"] },
-                    messages: { url: "qrc:/KorvaneTeam/Portal/messaging/AdminMessagesSection.qml", takes: ["api", "context", "capabilities"] }
+                    messages: { url: "qrc:/KorvaneTeam/Portal/messaging/AdminMessagesSection.qml", takes: ["api", "context", "capabilities"] },
+                    employees: { url: "qrc:/KorvaneTeam/Employees/EmployeesSection.qml", takes: ["api", "store", "capabilities", "searchText", "role"] }
                 })
 
                 // What a page may take: fixed services, and live values re-read through their getters.

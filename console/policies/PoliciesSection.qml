@@ -198,6 +198,15 @@ Item {
                 deviceLockdown: !editor.loaded || editor.toggles["deviceLockdown"] === true
             }
 
+            // Website and app time limits that apply on every computer.
+            EveryComputerLimitsBlock {
+                objectName: "everyComputerLimits"
+                Layout.fillWidth: true
+                Layout.topMargin: 16
+                api: section.api
+                superAdministrator: section.access.superAdministrator
+            }
+
             Item { Layout.preferredHeight: 16 }
         }
     }

@@ -34,17 +34,17 @@ Item {
     readonly property var tabPages: ({
         policy: { url: "qrc:/KorvaneTeam/Policies/PolicyTab.qml", takes: ["api", "workstationId", "editable"] },
         guard: { url: "qrc:/KorvaneTeam/Policies/GuardPanel.qml", takes: ["api", "workstationId", "editable"] },
-        software: { url: "", takes: ["api", "vmId", "canManage"] },
-        limits: { url: "", takes: ["api", "vmId", "canManage"] },
-        transfers: { url: "", takes: ["api", "vmId", "canManage"] },
+        software: { url: "qrc:/KorvaneTeam/Workstations/SoftwareTab.qml", takes: ["api", "vmId", "canManage"] },
+        limits: { url: "qrc:/KorvaneTeam/Workstations/TimeLimitsTab.qml", takes: ["api", "vmId", "canManage"] },
+        transfers: { url: "qrc:/KorvaneTeam/Workstations/TransfersTab.qml", takes: ["api", "vmId", "canManage"] },
         recordings: { url: "qrc:/KorvaneTeam/Media/RecordingsList.qml", takes: ["api", "engine", "vmId", "employee", "canDelete"] },
         report: { url: "qrc:/KorvaneTeam/Media/ReportView.qml", takes: ["api", "vmId"] },
-        certificates: { url: "", takes: ["api", "vmId"] }
+        certificates: { url: "qrc:/KorvaneTeam/Workstations/CertificatesTab.qml", takes: ["api", "vmId"] }
     })
     // Blocks of the Overview that belong to other parts of the page; an empty url shows nothing.
     readonly property var overviewBlocks: ({
-        agentSetup: { url: "", takes: ["api", "vmId"] },
-        uninstallPassword: { url: "", takes: ["api", "vmId"] }
+        agentSetup: { url: "qrc:/KorvaneTeam/Workstations/AgentSetupBlock.qml", takes: ["api", "vmId"] },
+        uninstallPassword: { url: "qrc:/KorvaneTeam/Workstations/UninstallPasswordBlock.qml", takes: ["api", "vmId"] }
     })
     readonly property bool manageGuard: capabilities !== null && capabilities.names !== undefined
                                         && capabilities.names.indexOf("ManageGitHubGuard") >= 0

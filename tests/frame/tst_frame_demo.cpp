@@ -37,6 +37,7 @@ Q_IMPORT_QML_PLUGIN(KorvaneTeam_PoliciesPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_RetentionPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_DnsFilterPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_AnalyticsPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_EmployeesPlugin)
 
 using namespace korvane;
 
@@ -373,7 +374,7 @@ private Q_SLOTS:
         QTest::newRow("screenshots") << "screenshots" << "ScreenshotsSection.qml";
         QTest::newRow("recordings") << "recordings" << "RecordingsSection.qml";
         QTest::newRow("policies") << "policies" << "PoliciesSection.qml";
-        QTest::newRow("not built yet") << "employees" << "PlaceholderPage.qml";
+        QTest::newRow("employees") << "employees" << "EmployeesSection.qml";
     }
 
     // Any QML warning while a page loads with what the frame hands it fails the test.

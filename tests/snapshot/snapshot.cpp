@@ -798,6 +798,90 @@ bool takePolicyStep(Scene &scene, const QString &verb, const QString &value)
         if (!showItem(window, QStringLiteral("privacy")))
             return false;
         return clickItem(window, QStringLiteral("privacyRow0"));
+// Workstation tabs (shown alone in place of the section until the workstation panel loads them) and
+// the Employees section's drawers and password card.
+//   approvals=software|transfers|limits|limitsform   accountdrawer=ACCOUNT   passwordcard   history
+bool takeEmployeesStep(Scene &scene, const QString &verb, const QString &value)
+{
+    QQuickWindow *window = scene.window;
+    if (verb == QLatin1String("approvals")) {
+        auto *frame = window->findChild<FrameViewModel *>();
+        auto *view = qobject_cast<QQuickItem *>(findNamed(window, QStringLiteral("sectionView")));
+        if (!frame || !view || !waitFor([frame] { return frame->store() && frame->store()->loaded(); }))
+            return false;
+        const QString file = value == QLatin1String("software")    ? QStringLiteral("SoftwareTab.qml")
+                             : value == QLatin1String("transfers") ? QStringLiteral("TransfersTab.qml")
+                                                                   : QStringLiteral("TimeLimitsTab.qml");
+        QQmlComponent component(qmlEngine(view), QUrl(QStringLiteral("qrc:/KorvaneTeam/Workstations/") + file));
+        auto *tab = qobject_cast<QQuickItem *>(component.createWithInitialProperties(
+            {{"api", frame->property("api")}, {"vmId", scene.server->estate().at(0).id}, {"canManage", true}},
+            qmlContext(view)));
+        if (!tab) {
+            std::fprintf(stderr, "%s\n", qPrintable(component.errorString()));
+            return false;
+        }
+        tab->setParent(view);
+        tab->setParentItem(view->parentItem());
+        tab->setSize(view->size());
+        tab->setZ(view->z() + 1);
+        view->setVisible(false);
+        QTest::qWait(2500); // the lists and the snapshots
+        if (value == QLatin1String("limitsform")) {
+            QObject *add = findNamed(window, QStringLiteral("addLimitButton"));
+            if (!add)
+                return false;
+            QMetaObject::invokeMethod(add, "clicked");
+            QTest::qWait(500);
+        }
+        return true;
+    }
+    QObject *section = nullptr;
+    waitFor([&] {
+        QObject *view = window->findChild<QObject *>(QStringLiteral("sectionView"));
+        section = view ? view->property("item").value<QObject *>() : nullptr;
+        return section && section->findChild<QObject *>(QStringLiteral("accountsBlock"));
+    });
+    QObject *block = section ? section->findChild<QObject *>(QStringLiteral("accountsBlock")) : nullptr;
+    if (!block)
+        return false;
+    QTest::qWait(1500);
+    if (verb == QLatin1String("accountdrawer")) {
+        QMetaObject::invokeMethod(block, "manageRequested", Q_ARG(QString, value.isEmpty() ? QStringLiteral("emp-4") : value));
+        QTest::qWait(1500);
+        return true;
+    }
+    if (verb == QLatin1String("passwordcard")) {
+        QMetaObject::invokeMethod(block, "addRequested");
+        QObject *dialog = findNamed(window, QStringLiteral("addEmployeeDialog"));
+        QObject *name = findNamed(window, QStringLiteral("nameField"));
+        QObject *email = findNamed(window, QStringLiteral("emailField"));
+        QObject *create = findNamed(window, QStringLiteral("createButton"));
+        if (!dialog || !name || !email || !create)
+            return false;
+        QTest::qWait(300);
+        name->setProperty("text", QStringLiteral("Ana Silva"));
+        email->setProperty("text", QStringLiteral("ana.silva@example.org"));
+        dialog->setProperty("machineId", scene.server->estate().at(6).id);
+        QMetaObject::invokeMethod(create, "clicked");
+        return waitFor([window] {
+            auto *title = window->findChild<QQuickItem *>(QStringLiteral("passwordTitle"));
+            return title && title->isVisible();
+        });
+    }
+    if (verb == QLatin1String("history")) {
+        const demo::Workstation &w = scene.server->estate().at(0);
+        const QVariantMap row{{"vmId", w.id},
+                              {"employee", w.employeeName},
+                              {"initials", QStringLiteral("AR")},
+                              {"dept", w.department},
+                              {"email", QString()},
+                              {"vm", w.name},
+                              {"statusLabel", QStringLiteral("Connected")},
+                              {"statusTone", QStringLiteral("success")},
+                              {"lastSeen", QStringLiteral("just now")}};
+        QMetaObject::invokeMethod(section, "toggleHistory", Q_ARG(QVariant, QVariant(row)));
+        QTest::qWait(2000);
+        return true;
     }
     return false;
 }
@@ -846,6 +930,9 @@ bool takeStep(Scene &scene, const QString &step)
         return takePolicyStep(scene, verb, value);
     if (verb == QLatin1String("addvm"))
         return addWorkstationStep(window, value);
+    if (verb == QLatin1String("approvals") || verb == QLatin1String("accountdrawer") ||
+        verb == QLatin1String("passwordcard") || verb == QLatin1String("history"))
+        return takeEmployeesStep(scene, verb, value);
     if (step == QLatin1String("viewer"))
         return openViewer(window);
     if (step == QLatin1String("deleteall"))
