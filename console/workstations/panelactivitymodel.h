@@ -6,7 +6,7 @@ namespace korvane {
 
 /// A workstation's ten most recent audit events, in the server's order, for the panel's Activity tab.
 /// Loaded each time the tab opens; a failed load shows its error, never an empty list.
-class PanelActivityModel : public ServerListModel {
+class PanelActivityModel : public korvane::ServerListModel {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString vmId READ vmId WRITE setVmId NOTIFY vmIdChanged)
