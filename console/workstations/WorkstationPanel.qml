@@ -24,6 +24,9 @@ Item {
     // Whether the host can open the add-workstation dialog; "Register … as a new VM" shows only then.
     property bool canRegister: false
     readonly property WorkstationPanelModel model: panelModel
+    // The record and the presence line as plain objects.
+    readonly property var record: panelModel.record
+    readonly property var presence: panelModel.presence
 
     signal closeRequested()
     signal openStreamRequested(string vmId, string vmName, string employee)
@@ -59,7 +62,7 @@ Item {
             engine: panel.archiveEngine,
             vmId: panel.workstationId,
             workstationId: panel.workstationId,
-            employee: panelModel.record.employee !== undefined ? panelModel.record.employee : "",
+            employee: panel.record.employee !== undefined ? panel.record.employee : "",
             canManage: canManage,
             editable: canManage,
             canDelete: canManage
@@ -163,7 +166,7 @@ Item {
                     color: Tone.tint("info", Theme.dark ? 0.3 : 0.16)
                     Label {
                         anchors.centerIn: parent
-                        text: panelModel.record.initials !== undefined ? panelModel.record.initials : "?"
+                        text: panel.record.initials !== undefined ? panel.record.initials : "?"
                         textFormat: Text.PlainText
                         color: Theme.info
                         font.weight: Font.DemiBold
@@ -175,7 +178,7 @@ Item {
                     Label {
                         objectName: "panelEmployee"
                         Layout.fillWidth: true
-                        text: panelModel.record.employee !== undefined ? panelModel.record.employee : ""
+                        text: panel.record.employee !== undefined ? panel.record.employee : ""
                         textFormat: Text.PlainText
                         color: Theme.text
                         font.pixelSize: 17
@@ -215,7 +218,7 @@ Item {
                 }
                 Label {
                     Layout.fillWidth: true
-                    text: panelModel.record.vm !== undefined ? panelModel.record.vm : ""
+                    text: panel.record.vm !== undefined ? panel.record.vm : ""
                     textFormat: Text.PlainText
                     color: Theme.text
                     elide: Text.ElideRight
@@ -244,10 +247,10 @@ Item {
             Rectangle {
                 objectName: "presenceLine"
                 Layout.fillWidth: true
-                visible: panelModel.presence.visible === true
+                visible: panel.presence.visible === true
                 implicitHeight: presenceRow.implicitHeight + 12
                 radius: 6
-                color: panelModel.presence.live === true ? Tone.tint("danger", Theme.dark ? 0.2 : 0.1) : "transparent"
+                color: panel.presence.live === true ? Tone.tint("danger", Theme.dark ? 0.2 : 0.1) : "transparent"
 
                 RowLayout {
                     id: presenceRow
@@ -256,35 +259,35 @@ Item {
                     spacing: 8
 
                     Rectangle {
-                        readonly property color dotColor: panelModel.presence.live === true ? Theme.danger : Theme.success
+                        readonly property color dotColor: panel.presence.live === true ? Theme.danger : Theme.success
 
-                        visible: panelModel.presence.unavailable !== true
+                        visible: panel.presence.unavailable !== true
                         Layout.preferredWidth: 8
                         Layout.preferredHeight: 8
                         radius: 4
-                        color: presencePulse.bright || panelModel.presence.live !== true
+                        color: presencePulse.bright || panel.presence.live !== true
                                ? dotColor : Qt.rgba(dotColor.r, dotColor.g, dotColor.b, 0.3)
 
                         Pulse {
                             id: presencePulse
 
-                            running: panelModel.presence.live === true
+                            running: panel.presence.live === true
                         }
                     }
                     Label {
                         objectName: "presenceText"
                         Layout.fillWidth: true
-                        text: panelModel.presence.text !== undefined ? panelModel.presence.text : ""
+                        text: panel.presence.text !== undefined ? panel.presence.text : ""
                         textFormat: Text.PlainText
                         wrapMode: Text.Wrap
-                        color: panelModel.presence.live === true ? Theme.danger
-                             : panelModel.presence.unavailable === true ? Theme.textMuted : Theme.text
-                        font.weight: panelModel.presence.live === true ? Font.DemiBold : Font.Normal
+                        color: panel.presence.live === true ? Theme.danger
+                             : panel.presence.unavailable === true ? Theme.textMuted : Theme.text
+                        font.weight: panel.presence.live === true ? Font.DemiBold : Font.Normal
                     }
                     Label {
                         objectName: "presenceViewers"
                         visible: text !== ""
-                        text: panelModel.presence.viewers !== undefined ? panelModel.presence.viewers : ""
+                        text: panel.presence.viewers !== undefined ? panel.presence.viewers : ""
                         textFormat: Text.PlainText
                         color: Theme.textMuted
                     }
@@ -393,7 +396,8 @@ Item {
                     id: ownTabs
 
                     anchors.fill: parent
-                    visible: ["overview", "metrics", "activity"].indexOf(panelModel.currentTab) >= 0
+                    visible: panelModel.currentTab === "overview" || panelModel.currentTab === "metrics"
+                             || panelModel.currentTab === "activity"
                     contentWidth: availableWidth
                     clip: true
 
