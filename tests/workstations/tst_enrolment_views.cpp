@@ -95,7 +95,7 @@ class EnrolmentViewsTest : public QObject {
     Q_OBJECT
 
 private:
-    Theme m_theme;
+    Theme m_theme{nullptr, false};
     QTemporaryDir m_dir;
 
 private Q_SLOTS:
