@@ -147,7 +147,7 @@ Rectangle {
                 // properties): `searchText`, `role`, `lockedOutIds`, `maintenanceIds`. Every other
                 // section shows a placeholder naming it.
                 readonly property var pages: ({
-                    vms: { url: "qrc:/KorvaneTeam/Workstations/VirtualMachinesSection.qml", takes: ["api", "store", "capabilities", "archiveEngine", "searchText", "role", "lockedOutIds", "maintenanceIds"] },
+                    vms: { url: "qrc:/KorvaneTeam/Workstations/VirtualMachinesSection.qml", takes: ["api", "store", "context", "capabilities", "archiveEngine", "searchText", "role", "lockedOutIds", "maintenanceIds"] },
                     live: { url: "qrc:/KorvaneTeam/Live/LiveMonitoringSection.qml", takes: ["api", "store", "context"] },
                     screenshots: { url: "qrc:/KorvaneTeam/Media/ScreenshotsSection.qml", takes: ["api", "store", "context", "capabilities", "searchText"] },
                     recordings: { url: "qrc:/KorvaneTeam/Media/RecordingsSection.qml", takes: ["api", "store", "context", "capabilities", "searchText"] },

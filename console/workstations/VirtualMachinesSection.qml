@@ -308,6 +308,7 @@ Item {
             role: vmSection.role
             capabilities: vmSection.capabilities
             archiveEngine: vmSection.archiveEngine
+            context: vmSection.context
             canRegister: vmSection.canAddVm
             onCloseRequested: vm.closeDetails()
             onOpenStreamRequested: (vmId, vmName, employee) => vmSection.openStreamRequested(vmId, vmName, employee)

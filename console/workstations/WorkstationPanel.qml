@@ -21,6 +21,8 @@ Item {
     // The window's capability set (or null) and the archive engine the recordings tab plays from.
     property var capabilities: null
     property var archiveEngine: null
+    // The window's context: the Certificates tab saves a PFX through its bridge.
+    property var context: null
     // Whether the host can open the add-workstation dialog; "Register … as a new VM" shows only then.
     property bool canRegister: false
     readonly property WorkstationPanelModel model: panelModel
@@ -42,7 +44,7 @@ Item {
         transfers: { url: "qrc:/KorvaneTeam/Workstations/TransfersTab.qml", takes: ["api", "vmId", "canManage"] },
         recordings: { url: "qrc:/KorvaneTeam/Media/RecordingsList.qml", takes: ["api", "engine", "vmId", "employee", "canDelete"] },
         report: { url: "qrc:/KorvaneTeam/Media/ReportView.qml", takes: ["api", "vmId"] },
-        certificates: { url: "qrc:/KorvaneTeam/Workstations/CertificatesTab.qml", takes: ["api", "vmId"] }
+        certificates: { url: "qrc:/KorvaneTeam/Workstations/CertificatesTab.qml", takes: ["api", "vmId", "vmCode", "context"] }
     })
     // Blocks of the Overview that belong to other parts of the page; an empty url shows nothing.
     readonly property var overviewBlocks: ({
@@ -62,6 +64,8 @@ Item {
             engine: panel.archiveEngine,
             vmId: panel.workstationId,
             workstationId: panel.workstationId,
+            vmCode: panel.record.vmId !== undefined ? panel.record.vmId : "",
+            context: panel.context,
             employee: panel.record.employee !== undefined ? panel.record.employee : "",
             canManage: canManage,
             editable: canManage,
