@@ -1,5 +1,6 @@
 #pragma once
 
+#include "console/employees/temporarypassword.h"
 #include "console/net/serverlistmodel.h"
 #include "console/workstations/workstationstore.h"
 
@@ -8,8 +9,6 @@
 #include <QtQml/qqmlregistration.h>
 
 namespace korvane::employees {
-
-class TemporaryPassword;
 
 /// The employee accounts over `GET /api/employee-accounts`, with the account actions. A refusal with
 /// 403 hides the whole block (the administrator may not manage accounts). Every call that answers
