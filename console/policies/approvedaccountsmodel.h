@@ -10,7 +10,7 @@
 namespace korvane::policies {
 
 /// The GitHub accounts approved on one workstation, and whether its guard is old enough to use them.
-class ApprovedAccountsModel : public RecordEditor {
+class ApprovedAccountsModel : public korvane::policies::RecordEditor {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString workstationId READ workstationId WRITE setWorkstationId NOTIFY workstationIdChanged)

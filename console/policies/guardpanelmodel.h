@@ -19,7 +19,7 @@ namespace korvane::policies {
 ///
 /// Both records must load before anything can be edited: a save built on a record that never loaded
 /// would send switches or lists the administrator never saw.
-class GuardPanelModel : public RecordEditor {
+class GuardPanelModel : public korvane::policies::RecordEditor {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString workstationId READ workstationId WRITE setWorkstationId NOTIFY workstationIdChanged)

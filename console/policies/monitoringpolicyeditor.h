@@ -14,7 +14,7 @@ namespace korvane::policies {
 /// policy. Holds the loaded record (base) and a working copy of its switches; saving sends all 19.
 ///
 /// Answers for a scope no longer shown, or for an earlier load, are dropped.
-class MonitoringPolicyEditor : public RecordEditor {
+class MonitoringPolicyEditor : public korvane::policies::RecordEditor {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(QString workstationId READ workstationId WRITE setWorkstationId NOTIFY workstationIdChanged)

@@ -15,7 +15,7 @@ namespace korvane::policies {
 /// The global "Website & GitHub filter" panel: the loaded record, the lists edited as text (one entry per
 /// line), the domain findings, and what the guards report. Dirty compares lists as sets of lower-cased
 /// entries, so reordering or changing case is no edit here.
-class WebFilterEditor : public RecordEditor {
+class WebFilterEditor : public korvane::policies::RecordEditor {
     Q_OBJECT
     QML_ELEMENT
     Q_PROPERTY(bool dirty READ dirty NOTIFY stateChanged)

@@ -19,6 +19,8 @@ Item {
     // The window's capability set and the archive engine, handed to the workstation panel's tabs.
     property var capabilities: null
     property var archiveEngine: null
+    // The window's context, handed to the workstation panel (its Certificates tab saves through it).
+    property var context: null
     // The header's search text and the signed-in administrator's role, from the frame.
     property string searchText: ""
     property string role: ""
