@@ -4,39 +4,6 @@
 
 namespace korvane::workstations {
 
-namespace {
-// One group of the address: 1 to 3 digits, no leading zero unless the group is "0".
-std::optional<int> addressGroup(QStringView group)
-{
-    if (group.isEmpty() || group.size() > 3)
-        return std::nullopt;
-    for (const QChar c : group) {
-        if (c < QLatin1Char('0') || c > QLatin1Char('9'))
-            return std::nullopt;
-    }
-    if (group.size() > 1 && group.front() == QLatin1Char('0'))
-        return std::nullopt;
-    const int value = group.toInt();
-    return value <= 255 ? std::optional<int>(value) : std::nullopt;
-}
-} // namespace
-
-bool isTailscaleAddress(const QString &text)
-{
-    const QString trimmed = text.trimmed();
-    const QList<QStringView> groups = QStringView(trimmed).split(QLatin1Char('.'));
-    if (groups.size() != 4)
-        return false;
-    int values[4];
-    for (int i = 0; i < 4; ++i) {
-        const auto value = addressGroup(groups.at(i));
-        if (!value)
-            return false;
-        values[i] = *value;
-    }
-    return values[0] == 100 && values[1] >= 64 && values[1] <= 127;
-}
-
 const QStringList &departmentChoices()
 {
     static const QStringList list = {

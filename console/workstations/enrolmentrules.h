@@ -1,5 +1,7 @@
 #pragma once
 
+#include "console/workstations/identitywarning.h" // isTailscaleAddress, the one address rule
+
 #include <QDateTime>
 #include <QString>
 #include <QStringList>
@@ -7,10 +9,6 @@
 /// The pure rules of adding a workstation and enrolling its agent: the dialog's field checks, the
 /// certificate badges and the uninstall password's mask and save rule.
 namespace korvane::workstations {
-
-/// The Tailscale address rule: after trimming, four dot-separated decimal numbers without leading zeros
-/// ("0" itself allowed), each 0–255, the first 100 and the second 64–127 (100.64.0.0/10).
-bool isTailscaleAddress(const QString &text);
 
 /// The add dialog's lists, in the order they are offered.
 const QStringList &departmentChoices();
