@@ -408,6 +408,8 @@ bool panelStep(Scene &scene, const QString &verb, const QString &value)
         return false;
     QTest::qWait(1000); // the slide, the first presence answer
     return true;
+}
+
 // "Add VM" on the Virtual Machines section: `addvm=1` step 1 with its errors, `addvm=3` the review,
 // `addvm=done` the success screen (kept open for the picture).
 bool addWorkstationStep(QQuickWindow *window, const QString &value)
@@ -798,6 +800,10 @@ bool takePolicyStep(Scene &scene, const QString &verb, const QString &value)
         if (!showItem(window, QStringLiteral("privacy")))
             return false;
         return clickItem(window, QStringLiteral("privacyRow0"));
+    }
+    return false;
+}
+
 // Workstation tabs (shown alone in place of the section until the workstation panel loads them) and
 // the Employees section's drawers and password card.
 //   approvals=software|transfers|limits|limitsform   accountdrawer=ACCOUNT   passwordcard   history

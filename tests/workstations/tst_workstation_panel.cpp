@@ -111,26 +111,26 @@ private Q_SLOTS:
         auto panel = f.open("KT-ENG-01");
         panel->setPresenceInterval(50);
         QVERIFY(panel->connected());
-        QTRY_COMPARE(text(panel->presence(), "text"), QStringLiteral("Monitoring System Active"));
-        QCOMPARE(text(panel->presence(), "viewers"), QString());
+        QTRY_COMPARE(text(panel->presenceLine(), "text"), QStringLiteral("Monitoring System Active"));
+        QCOMPARE(text(panel->presenceLine(), "viewers"), QString());
         QCOMPARE(panel->footerText(), QStringLiteral("Open Live Stream"));
         QVERIFY(panel->footerEnabled());
 
         MonitorHub hub(f.api.get());
         auto first = f.watch(panel->workstationId(), hub);
         QVERIFY(first);
-        QTRY_COMPARE(text(panel->presence(), "text"), QStringLiteral("Live Monitoring Active"));
-        QTRY_COMPARE(text(panel->presence(), "viewers"), QStringLiteral("1 viewer"));
-        QVERIFY(panel->presence().value("live").toBool());
+        QTRY_COMPARE(text(panel->presenceLine(), "text"), QStringLiteral("Live Monitoring Active"));
+        QTRY_COMPARE(text(panel->presenceLine(), "viewers"), QStringLiteral("1 viewer"));
+        QVERIFY(panel->presenceLine().value("live").toBool());
         auto second = f.watch(panel->workstationId(), hub);
         QVERIFY(second);
-        QTRY_COMPARE(text(panel->presence(), "viewers"), QStringLiteral("2 viewers"));
+        QTRY_COMPARE(text(panel->presenceLine(), "viewers"), QStringLiteral("2 viewers"));
 
         // Going offline while open hides presence and load, and the footer can no longer open a stream.
         QVERIFY(f.demo.server->simulation().changeStatus(panel->workstationId(), QStringLiteral("Offline")));
         QVERIFY(f.reloadStore());
         QCOMPARE(panel->shownStatus(), QStringLiteral("offline"));
-        QVERIFY(!panel->presence().value("visible").toBool());
+        QVERIFY(!panel->presenceLine().value("visible").toBool());
         QVERIFY(!panel->connected());
         QCOMPARE(panel->footerText(), QStringLiteral("Offline"));
         QVERIFY(!panel->footerEnabled());
@@ -478,9 +478,9 @@ private Q_SLOTS:
         if (call == "presence") {
             inject("GET", "/api/vms/{}/presence");
             auto panel = f.open("KT-ENG-01");
-            QTRY_VERIFY(panel->presence().value("visible").toBool());
-            QCOMPARE(text(panel->presence(), "text"), expected);
-            QVERIFY(panel->presence().value("unavailable").toBool());
+            QTRY_VERIFY(panel->presenceLine().value("visible").toBool());
+            QCOMPARE(text(panel->presenceLine(), "text"), expected);
+            QVERIFY(panel->presenceLine().value("unavailable").toBool());
         } else if (call == "disconnect") {
             inject("POST", "/api/vms/{}/disconnect");
             auto panel = f.open("KT-ENG-02");
