@@ -32,7 +32,8 @@ Item {
             closeTimer.restart();
         });
         made.closed.connect(() => {
-            closeTimer.stop();
+            if (closeTimer)
+                closeTimer.stop();
             if (opener.dialog === made)
                 opener.dialog = null;
             made.destroy();

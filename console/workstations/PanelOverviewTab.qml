@@ -20,8 +20,15 @@ ColumnLayout {
 
     spacing: 20
 
+    onGivenChanged: {
+        loadBlock(agentSetup, blocks.agentSetup);
+        if (uninstallPassword.active)
+            loadBlock(uninstallPassword, blocks.uninstallPassword);
+    }
+
     function loadBlock(loader: Loader, entry) {
-        if (!entry || entry.url === "")
+        // The page hands `given` in after the blocks are made; they load once it is there.
+        if (!entry || entry.url === "" || !overview.given || loader.source.toString() !== "")
             return;
         const properties = {};
         for (const name of entry.takes)

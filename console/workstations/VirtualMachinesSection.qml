@@ -249,7 +249,7 @@ Item {
                     wrapMode: Text.Wrap
                     textFormat: Text.PlainText
                     color: Theme.textMuted
-                    text: !vmSection.store.loaded && vmSection.store.loading ? qsTr("Loading virtual machines…")
+                    text: vmSection.store === null ? "" : !vmSection.store.loaded && vmSection.store.loading ? qsTr("Loading virtual machines…")
                         : !vmSection.store.loaded && vmSection.store.errorText !== "" ? vmSection.store.errorText
                         : vm.emptyText
                 }

@@ -235,7 +235,7 @@ private Q_SLOTS:
         QSignalSpy refreshed(vm.administrators(), &ServerListModel::refreshed);
         vm.place(graceId, QStringLiteral("org-headquarters"));
         QTRY_COMPARE(vm.placementError(), QStringLiteral("Locked by policy"));
-        QVERIFY(refreshed.wait(5000));
+        QTRY_VERIFY_WITH_TIMEOUT(refreshed.count() > 0, 5000); // the re-read may end while the message is awaited
         const int graceAgain = rowOfEmail(*vm.administrators(), QStringLiteral("grace@korvane.example"));
         QCOMPARE(vm.administrators()->itemAt(graceAgain).value("organizationId").toString(), QStringLiteral("org-lisbon"));
         vm.place(graceId, QString());

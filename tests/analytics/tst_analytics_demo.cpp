@@ -39,6 +39,7 @@ Q_IMPORT_QML_PLUGIN(KorvaneTeam_PortalPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_AccessPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_WorkstationsPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_MediaPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_RetentionPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_AnalyticsPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_AdministrationPlugin)
 

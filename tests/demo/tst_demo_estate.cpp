@@ -288,6 +288,18 @@ private Q_SLOTS:
         QCOMPARE(remove(QStringLiteral("monitor"), id), 403);
         QCOMPARE(get(QStringLiteral("super"), QStringLiteral("/api/vms/") + id).status, 200);
 
+        // An attached employee account keeps the machine; deleting the account frees it.
+        QCOMPARE(remove(QStringLiteral("super"), id), 409);
+        QString account;
+        for (const QJsonValue &a : get(QStringLiteral("super"), QStringLiteral("/api/employee-accounts")).array())
+            if (a.toObject().value("virtualMachineId").toString() == id)
+                account = a.toObject().value("id").toString();
+        QVERIFY(!account.isEmpty());
+        QCOMPARE(client
+                     .send("DELETE", QStringLiteral("/api/employee-accounts/") + account, {},
+                           {{"Authorization", "Bearer " + token(QStringLiteral("super"))}})
+                     .status / 100,
+                 2);
         QCOMPARE(remove(QStringLiteral("super"), id), 204);
         QCOMPARE(get(QStringLiteral("super"), QStringLiteral("/api/vms/") + id).status, 404);
         QCOMPARE(get(QStringLiteral("super"), QStringLiteral("/api/vms")).json().value("totalCount").toInt(),
@@ -517,7 +529,7 @@ private Q_SLOTS:
 
         const QJsonArray installs =
             get(QStringLiteral("admin"), QStringLiteral("/api/install-requests/pending")).array();
-        QCOMPARE(installs.size(), 2);
+        QCOMPARE(installs.size(), 3); // the seeded requests waiting in the software area
         for (const QJsonValue &v : installs) {
             QVERIFY(!v.toObject().value("processName").toString().isEmpty());
             QVERIFY(!v.toObject().value("virtualMachineId").toString().isEmpty());

@@ -31,6 +31,7 @@ Q_IMPORT_QML_PLUGIN(KorvaneTeam_UiPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_AccessPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_WorkstationsPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_MediaPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_RetentionPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_SecurityPlugin)
 
 using namespace korvane;

@@ -125,7 +125,7 @@ private Q_SLOTS:
     }
 
     // In the default window the columns do not all fit: the horizontal bar then stays on screen, so the
-    // cut columns are plainly reachable. "Add VM" shows only once there is a dialog to open.
+    // cut columns are plainly reachable. "Add VM" shows when the add dialog may be opened.
     void aTableWiderThanItsViewKeepsItsBarVisible()
     {
         Host host;
@@ -139,9 +139,10 @@ private Q_SLOTS:
         host.root()->setProperty("width", 2000);
         QTRY_COMPARE(bar->property("policy").toInt(), AsNeeded);
 
-        QVERIFY(!host.find<QQuickItem>("addVmButton")->isVisible());
-        host.root()->setProperty("canAddVm", true);
+        // The add dialog exists: a Super Administrator signed in sees "Add VM"; without it, nobody does.
         QVERIFY(host.find<QQuickItem>("addVmButton")->isVisible());
+        host.root()->setProperty("canAddVm", false);
+        QVERIFY(!host.find<QQuickItem>("addVmButton")->isVisible());
     }
 
     void detailsToggleThePanel()

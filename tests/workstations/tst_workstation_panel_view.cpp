@@ -22,6 +22,7 @@ Q_IMPORT_QML_PLUGIN(KorvaneTeam_NetPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_AccessPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_WorkstationsPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_MediaPlugin)
+Q_IMPORT_QML_PLUGIN(KorvaneTeam_RetentionPlugin)
 Q_IMPORT_QML_PLUGIN(KorvaneTeam_PoliciesPlugin)
 
 using namespace korvane;
