@@ -537,7 +537,7 @@ private Q_SLOTS:
         }
         const QJsonArray files =
             get(QStringLiteral("admin"), QStringLiteral("/api/file-transfer-requests/pending")).array();
-        QCOMPARE(files.size(), 1);
+        QCOMPARE(files.size(), 3); // with the software area's seeded held files
         const QJsonObject file = files[0].toObject();
         QCOMPARE(file.value("virtualMachineId").toString(), idOf(QStringLiteral("KT-MKT-01")));
         QCOMPARE(file.value("employeeName").toString(), QStringLiteral("Hannah Schulz"));
