@@ -50,7 +50,7 @@ ColumnLayout {
         title: qsTr("VM SPECIFICATIONS")
 
         Repeater {
-            model: overview.model.specificationRows
+            model: overview.model.machineFactRows
             delegate: RowLayout {
                 id: specRow
 

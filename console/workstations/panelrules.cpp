@@ -105,7 +105,7 @@ QVariantMap row(const QString &label, const QString &value)
 }
 } // namespace
 
-QVariantList specificationRows(const WorkstationRecord &r, const QString &shownAddress,
+QVariantList machineFactRows(const WorkstationRecord &r, const QString &shownAddress,
                                const QString &lastHeartbeat)
 {
     return {row(QStringLiteral("VM Name"), r.vm),

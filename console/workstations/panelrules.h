@@ -64,7 +64,7 @@ bool mayManageTab(const QString &tabId, const PanelRights &rights);
 
 /// "VM SPECIFICATIONS" rows `[{label, value}]`; `shownAddress` is the address saved in this panel,
 /// else the record's.
-QVariantList specificationRows(const WorkstationRecord &record, const QString &shownAddress,
+QVariantList machineFactRows(const WorkstationRecord &record, const QString &shownAddress,
                                const QString &lastHeartbeat);
 /// "SECURITY" rows `[{label, value, good}]`, the binding row last.
 QVariantList securityRows(const WorkstationRecord &record, WorkstationStatus shownStatus,

@@ -568,11 +568,11 @@ void WorkstationPanelModel::openLiveStream()
     Q_EMIT openStreamRequested(m_record->id, m_record->vm, m_record->employee);
 }
 
-QVariantList WorkstationPanelModel::specificationRows() const
+QVariantList WorkstationPanelModel::machineFactRows() const
 {
     if (!m_record)
         return {};
-    return workstations::specificationRows(*m_record, shownAddress(), lastHeartbeat());
+    return workstations::machineFactRows(*m_record, shownAddress(), lastHeartbeat());
 }
 
 QString WorkstationPanelModel::lastHeartbeat() const

@@ -73,7 +73,7 @@ class WorkstationPanelModel : public QObject {
 
     /// Overview rows. "Last Heartbeat" is `lastHeartbeat`, which ticks each second while
     /// `heartbeatTicking` (only that one text changes, the rows stay).
-    Q_PROPERTY(QVariantList specificationRows READ specificationRows NOTIFY overviewChanged)
+    Q_PROPERTY(QVariantList machineFactRows READ machineFactRows NOTIFY overviewChanged)
     Q_PROPERTY(QString lastHeartbeat READ lastHeartbeat NOTIFY heartbeatChanged)
     Q_PROPERTY(QVariantList securityRows READ securityRows NOTIFY overviewChanged)
     Q_PROPERTY(bool heartbeatTicking READ heartbeatTicking WRITE setHeartbeatTicking NOTIFY heartbeatTickingChanged)
@@ -145,7 +145,7 @@ public:
     bool addressSaving() const { return m_addressSaving; }
     QString addressError() const { return m_addressError; }
 
-    QVariantList specificationRows() const;
+    QVariantList machineFactRows() const;
     QVariantList securityRows() const;
     QString lastHeartbeat() const;
     bool heartbeatTicking() const { return m_heartbeat.isActive(); }

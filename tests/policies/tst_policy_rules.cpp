@@ -36,7 +36,7 @@ QByteArray policyJson(const QJsonObject &toggles, int version = 2)
         .toJson();
 }
 
-// The typo rule as the specification states it, without any shortcut: every well-known domain measured.
+// The typo rule in its plain form, without any shortcut: every well-known domain measured.
 QString plainTypoSuggestion(const QString &domain)
 {
     if (wellKnownDomains().contains(domain))

@@ -295,7 +295,7 @@ private Q_SLOTS:
         QTRY_VERIFY(!panel->addressEditing());
         QCOMPARE(panel->addressError(), QString());
         QCOMPARE(panel->shownAddress(), QStringLiteral("100.99.1.2"));
-        QCOMPARE(panel->specificationRows().at(2).toMap().value("value").toString(), QStringLiteral("100.99.1.2"));
+        QCOMPARE(panel->machineFactRows().at(2).toMap().value("value").toString(), QStringLiteral("100.99.1.2"));
         QCOMPARE(f.workstation("KT-QA-01").tailscaleAddress, QStringLiteral("100.99.1.2"));
         QCOMPARE(f.auditCount("TailscaleAddressChanged", id), 1);
     }
